@@ -1,0 +1,10 @@
+#include "app/App.h"
+
+#include <cstdio>
+
+namespace jw {
+int runApp(int, char**) {
+    std::puts("jaywalk");
+    return 0;
+}
+} // namespace jw

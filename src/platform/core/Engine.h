@@ -1,0 +1,160 @@
+#pragma once
+// The engine: loaded scenes, the component lists and the frame.
+//
+// [SECTION] The frame, in order (Engine::runFrame):
+//   1. Input has been fed by the caller (window loop, bot or test) before runFrame.
+//   2. Pending scene loads finish; objects of a newly loaded scene get Awake in hierarchy order,
+//      then OnEnable. Loads requested during this step wait for the next frame.
+//   3. Start of every enabled component on an active object that has not started yet.
+//   4. Fixed steps: the scaled frame time goes into an accumulator; while it holds a physics
+//      step length: FixedUpdate of every component, then each system's fixedStep (the physics
+//      step and its trigger callbacks). The step length is re-read before every step.
+//   5. Update of every component.
+//   6. Timed tasks resume, then delayed calls by name run.
+//   7. Systems' afterTasks (tweens advance and run their callbacks).
+//   8. LateUpdate of every component, then systems' lateUpdate (the camera brain).
+//   9. Deferred destruction (Destroy with or without delay).
+//  10. Drawing is the caller's business after runFrame (OnGUI runs from drawGui()).
+
+#include "platform/core/Component.h"
+#include "platform/core/SceneObject.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace jw {
+
+class Scene;
+class AsyncOperation;
+struct SceneData;
+
+// Subsystems that hook into the frame (physics, tweens, camera brain). Register once; the
+// engine never owns them.
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    virtual void fixedStep(float /*dt*/) {}
+    virtual void afterTasks() {}
+    virtual void lateUpdate() {}
+    // Everything is being torn down (tests, end of process): drop all state.
+    virtual void reset() {}
+};
+
+class Engine {
+public:
+    static Engine& get();
+
+    // Asset folder (defaults to the source tree's assets/); resets nothing.
+    void setAssetRoot(std::string dir);
+    const std::string& assetRoot() const { return assetRoot_; }
+
+    void addSystem(EngineSystem* s);
+    void removeSystem(EngineSystem* s);
+
+    // One frame of `realDelta` real seconds (see the frame order above).
+    void runFrame(float realDelta);
+    // Runs OnGUI of every active component (the overlay pass of drawing).
+    void drawGui();
+    // Unloads every scene (callbacks run), clears timers, tasks, systems' state and time.
+    void reset();
+
+    // Edit mode: objects are loaded, changed and saved without any callback (the level tool).
+    bool editMode() const { return editMode_; }
+    void setEditMode(bool on) { editMode_ = on; }
+
+    // Scenes
+    Scene* activeScene() const { return active_; }
+    const std::vector<std::unique_ptr<Scene>>& scenes() const { return scenes_; }
+    Scene& persistentScene(); // objects kept across single-mode loads
+    Scene* loadSceneNow(int buildIndex, bool additive); // immediate, for tools and tests
+    Scene* loadSceneFileNow(const std::string& assetPath, bool additive);
+    void unloadScene(Scene* s);
+
+    // Every component alive, in creation order (entries may be null mid-frame).
+    const std::vector<Component*>& components() const { return components_; }
+    template <class T> T* FindObjectOfType() const;
+    template <class T> void FindObjectsOfType(std::vector<T*>& out) const;
+
+    // Internal: object life cycle, used by SceneObject, Component and the loader.
+    void registerComponent(Component* c);
+    void unregisterComponent(Component* c);
+    void activateCallbacks(SceneObject& obj);   // obj just became active in hierarchy
+    void deactivateCallbacks(SceneObject& obj); // obj just became inactive in hierarchy
+    void enableComponent(Component& c);
+    void disableComponent(Component& c);
+    // New objects built by the loader: Awake over all of them in order, then OnEnable.
+    void awakeBatch(const std::vector<SceneObject*>& objs);
+    void scheduleDestroy(Object* target, float delaySeconds);
+    void queueStart(Component& c) { startQueue_.push_back(c.handle()); }
+    void destroyNow(SceneObject* obj);
+    void destroyNow(Component* c);
+    void dontDestroyOnLoad(SceneObject* root);
+
+    // Scene loads requested through SceneManager.
+    struct PendingLoad {
+        int buildIndex = -1;
+        std::string name;
+        bool additive = false;
+        std::shared_ptr<AsyncOperation> async;
+        std::shared_ptr<SceneData> data; // parsed and checked, built into objects when due
+        int stage = 0;
+    };
+    void requestLoad(PendingLoad p) { pendingLoads_.push_back(std::move(p)); }
+
+    ~Engine();
+    Scene& ensureActiveScene(); // an empty "Untitled" scene when nothing is loaded
+
+private:
+    Engine();
+    void processLoads();
+    void runStarts();
+    void fixedSteps(float scaledDelta);
+    void processDestroys();
+    void compactComponents();
+    void replaceScenes(std::unique_ptr<Scene> s);
+
+    std::string assetRoot_;
+    std::vector<EngineSystem*> systems_;
+    std::vector<std::unique_ptr<Scene>> scenes_;
+    std::unique_ptr<Scene> persistent_;
+    Scene* active_ = nullptr;
+    std::vector<Component*> components_;
+    size_t nullComponents_ = 0;
+    std::vector<PendingLoad> pendingLoads_;
+    struct TimedDestroy {
+        ObjectHandle target;
+        double due;
+    };
+    std::vector<TimedDestroy> timedDestroys_;
+    std::vector<ObjectHandle> destroyQueue_;
+    std::vector<ObjectHandle> startQueue_; // components that may need Start
+    bool editMode_ = false;
+    bool shuttingDown_ = false;
+};
+
+// Removes an object (with its children and components) or a single component at the end of the
+// frame, or `delaySeconds` of scaled time from now.
+void Destroy(Object* target, float delaySeconds = 0);
+inline void Destroy(Object& target, float delaySeconds = 0) { Destroy(&target, delaySeconds); }
+void DontDestroyOnLoad(SceneObject* root);
+
+template <class T> T* FindObjectOfType() { return Engine::get().FindObjectOfType<T>(); }
+
+template <class T> T* Engine::FindObjectOfType() const {
+    for (Component* c : components_) {
+        if (!c || !c->isActiveAndEnabled()) continue;
+        if (auto* t = dynamic_cast<T*>(c)) return t;
+    }
+    return nullptr;
+}
+
+template <class T> void Engine::FindObjectsOfType(std::vector<T*>& out) const {
+    for (Component* c : components_) {
+        if (!c || !c->isActiveAndEnabled()) continue;
+        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    }
+}
+
+} // namespace jw
