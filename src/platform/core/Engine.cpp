@@ -293,10 +293,13 @@ static std::string sceneNameOf(const std::string& file) {
 }
 
 Scene* Engine::loadSceneFileNow(const std::string& assetPath, bool additive) {
-    auto data = readSceneData(assetPath);
-    auto staged = detail::stageScene(*data);
-    const std::string name = sceneNameOf(assetPath);
-    auto scene = std::make_unique<Scene>(name, SceneManager::buildIndexOf(name), assetPath);
+    return loadSceneDataNow(*readSceneData(assetPath), additive);
+}
+
+Scene* Engine::loadSceneDataNow(const SceneData& data, bool additive) {
+    auto staged = detail::stageScene(data);
+    const std::string name = sceneNameOf(data.file);
+    auto scene = std::make_unique<Scene>(name, SceneManager::buildIndexOf(name), data.file);
     Scene* raw = scene.get();
     if (additive) {
         scenes_.push_back(std::move(scene));

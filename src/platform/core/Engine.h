@@ -70,6 +70,7 @@ public:
     Scene& persistentScene(); // objects kept across single-mode loads
     Scene* loadSceneNow(int buildIndex, bool additive); // immediate, for tools and tests
     Scene* loadSceneFileNow(const std::string& assetPath, bool additive);
+    Scene* loadSceneDataNow(const SceneData& data, bool additive); // e.g. inline JSON in tests
     void unloadScene(Scene* s);
 
     // Every component alive, in creation order (entries may be null mid-frame).
