@@ -1,0 +1,126 @@
+#include "platform/audio/Audio.h"
+
+#include "platform/audio/Synth.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+
+namespace jw {
+
+namespace {
+
+struct State {
+    Mixer mixer;
+    SDL_AudioDeviceID device = 0;
+    bool initedSubsystem = false;
+    double pendingFrames = 0;
+    // The audio thread must stop before the mixer it reads goes away at exit.
+    ~State() {
+        if (device) SDL_CloseAudioDevice(device);
+    }
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+void callback(void* user, Uint8* stream, int bytes) {
+    static_cast<Mixer*>(user)->mix(reinterpret_cast<float*>(stream), bytes / int(sizeof(float) * 2));
+}
+
+} // namespace
+
+Mixer& Audio::mixer() { return state().mixer; }
+
+bool Audio::hasDevice() { return state().device != 0; }
+
+bool Audio::openDevice(std::string* error) {
+    State& s = state();
+    if (s.device) return true;
+    const char* env = std::getenv("JW_AUDIO");
+    if (env && std::string(env) == "none") {
+        if (error) *error = "audio disabled by JW_AUDIO=none";
+        return false;
+    }
+    if (!SDL_WasInit(SDL_INIT_AUDIO)) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            if (error) *error = std::string("no audio: ") + SDL_GetError();
+            return false;
+        }
+        s.initedSubsystem = true;
+    }
+    SDL_AudioSpec want{}, have{};
+    want.freq = Mixer::sampleRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = 512; // ~11 ms: short enough that a coin sounds on the frame it is picked up
+    want.callback = callback;
+    want.userdata = &s.mixer;
+    // No "allowed changes": SDL converts to whatever the hardware wants behind our back.
+    s.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!s.device) {
+        if (error) *error = std::string("no audio device: ") + SDL_GetError();
+        if (s.initedSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        s.initedSubsystem = false;
+        return false;
+    }
+    SDL_PauseAudioDevice(s.device, 0);
+    return true;
+}
+
+void Audio::closeDevice() {
+    State& s = state();
+    if (s.device) SDL_CloseAudioDevice(s.device);
+    s.device = 0;
+    if (s.initedSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    s.initedSubsystem = false;
+}
+
+void Audio::update(double seconds) {
+    State& s = state();
+    if (s.device) {
+        s.mixer.advance(0); // lets finished voices go on this thread
+        return;
+    }
+    s.pendingFrames += std::max(seconds, 0.0) * Mixer::sampleRate;
+    int frames = int(std::floor(s.pendingFrames));
+    s.pendingFrames -= frames;
+    s.mixer.advance(frames);
+}
+
+AudioClipPtr Sounds::get(const std::string& name) {
+    static std::mutex mutex;
+    static std::map<std::string, AudioClipPtr> cache;
+    std::lock_guard lock(mutex);
+    auto it = cache.find(name);
+    if (it != cache.end()) return it->second;
+
+    AudioClipPtr clip;
+    std::string file = std::string(JW_ASSET_DIR) + "/audio/" + name + ".wav";
+    if (std::filesystem::exists(file)) clip = AudioClip::loadWav(file);
+    if (!clip) {
+        static const std::map<std::string, std::function<std::shared_ptr<AudioClip>()>> builtIn = {
+            {"music", synth::musicLoop}, {"coin", synth::coin},   {"near_miss", synth::nearMiss},
+            {"hit", synth::hit},         {"win", synth::win},     {"lose", synth::lose},
+            {"click", synth::click},     {"star", synth::star},
+        };
+        auto b = builtIn.find(name);
+        if (b == builtIn.end()) return nullptr;
+        clip = b->second();
+    }
+    cache.emplace(name, clip);
+    return clip;
+}
+
+void Sounds::preload() {
+    for (const char* n : {"music", "coin", "near_miss", "hit", "win", "lose", "click", "star"}) get(n);
+}
+
+} // namespace jw

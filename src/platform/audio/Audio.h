@@ -1,0 +1,43 @@
+#pragma once
+// The game's sound output: one mixer, fed either by the SDL audio device (48 kHz float stereo,
+// mixed on SDL's audio thread) or, when no device opens (headless runs, CI, no sound card), by
+// the frame loop's update() so that voices still end on time and isPlaying() stays truthful.
+
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/Mixer.h"
+
+#include <string>
+
+namespace jw {
+
+class Audio {
+public:
+    // Opens the default output device. Returns false (and stays silent) when none is available;
+    // the game runs on regardless. Set JW_AUDIO=none to never touch the sound card.
+    static bool openDevice(std::string* error = nullptr);
+    static void closeDevice();
+    static bool hasDevice();
+
+    static Mixer& mixer();
+    // Once per frame with the frame's real (unscaled) seconds. Without a device this moves the
+    // voices on by that much time; with one it does nothing but let finished voices go.
+    static void update(double realSeconds);
+
+    static VoiceId play(const AudioClipPtr& clip, const PlayParams& params = {}) {
+        return mixer().play(clip, params);
+    }
+    static void stop(VoiceId id) { mixer().stop(id); }
+    static bool isPlaying(VoiceId id) { return mixer().isPlaying(id); }
+};
+
+// Named sounds: assets/audio/<name>.wav when such a file exists, else the built-in synthesised
+// sound of that name ("music", "coin", "near_miss", "hit", "win", "lose", "click", "star").
+// Made once on first request and cached; null for an unknown name.
+class Sounds {
+public:
+    static AudioClipPtr get(const std::string& name);
+    // Makes every built-in sound now (about 0.1 s for the music), e.g. behind a loading screen.
+    static void preload();
+};
+
+} // namespace jw

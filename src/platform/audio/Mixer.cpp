@@ -1,0 +1,211 @@
+#include "platform/audio/Mixer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace jw {
+
+namespace {
+constexpr uint32_t slotBits = 8;
+constexpr uint32_t slotMask = (1u << slotBits) - 1;
+} // namespace
+
+Mixer::Voice* Mixer::find(VoiceId id) {
+    return const_cast<Voice*>(static_cast<const Mixer*>(this)->find(id));
+}
+
+const Mixer::Voice* Mixer::find(VoiceId id) const {
+    if (!id) return nullptr;
+    uint32_t slot = id.value & slotMask;
+    if (slot >= voices_.size()) return nullptr;
+    const Voice& v = voices_[slot];
+    if (!v.active || v.generation != id.value >> slotBits) return nullptr;
+    return &v;
+}
+
+void Mixer::releaseFinished() {
+    for (Voice& v : voices_) {
+        if (v.active && v.finished) {
+            v.clip.reset();
+            v.active = false;
+        }
+    }
+}
+
+void Mixer::targetGains(const Voice& v, float& l, float& r) const {
+    // Equal-power pan, scaled so the centre keeps unity gain on both sides.
+    float angle = (std::clamp(v.pan, -1.0f, 1.0f) + 1) * 0.25f * 3.14159265f;
+    float g = v.volume * busVolume_[size_t(v.bus)] * master_;
+    l = std::cos(angle) * 1.41421356f * g;
+    r = std::sin(angle) * 1.41421356f * g;
+    l = std::min(l, g);
+    r = std::min(r, g);
+}
+
+VoiceId Mixer::play(AudioClipPtr clip, const PlayParams& p) {
+    if (!clip || clip->frames() == 0) return {};
+    std::lock_guard lock(mutex_);
+    releaseFinished();
+    Voice* slot = nullptr;
+    for (Voice& v : voices_)
+        if (!v.active) {
+            slot = &v;
+            break;
+        }
+    if (!slot) {
+        for (Voice& v : voices_)
+            if (!v.loop && (!slot || v.startOrder < slot->startOrder)) slot = &v;
+        if (!slot) return {};
+    }
+    uint32_t generation = ((slot->generation + 1) & (0xFFFFFFFFu >> slotBits));
+    if (generation == 0) generation = 1;
+    *slot = Voice{};
+    slot->clip = std::move(clip);
+    slot->generation = generation;
+    slot->startOrder = ++order_;
+    slot->volume = std::max(p.volume, 0.0f);
+    slot->pan = p.pan;
+    slot->pitch = std::max(p.pitch, 0.01f);
+    slot->loop = p.loop;
+    slot->bus = p.bus;
+    slot->active = true;
+    targetGains(*slot, slot->gainL, slot->gainR);
+    return VoiceId{(generation << slotBits) | uint32_t(slot - voices_.data())};
+}
+
+void Mixer::stop(VoiceId id) {
+    std::lock_guard lock(mutex_);
+    if (Voice* v = find(id)) v->stopping = true;
+}
+
+void Mixer::stopAll() {
+    std::lock_guard lock(mutex_);
+    for (Voice& v : voices_)
+        if (v.active) v.stopping = true;
+}
+
+bool Mixer::isPlaying(VoiceId id) const {
+    std::lock_guard lock(mutex_);
+    const Voice* v = find(id);
+    return v && !v->stopping && !v->finished;
+}
+
+void Mixer::setVolume(VoiceId id, float volume) {
+    std::lock_guard lock(mutex_);
+    if (Voice* v = find(id)) v->volume = std::max(volume, 0.0f);
+}
+
+void Mixer::setPan(VoiceId id, float pan) {
+    std::lock_guard lock(mutex_);
+    if (Voice* v = find(id)) v->pan = pan;
+}
+
+void Mixer::setLoop(VoiceId id, bool loop) {
+    std::lock_guard lock(mutex_);
+    if (Voice* v = find(id)) v->loop = loop;
+}
+
+double Mixer::position(VoiceId id) const {
+    std::lock_guard lock(mutex_);
+    const Voice* v = find(id);
+    return v && !v->finished ? v->pos / v->clip->sampleRate : 0.0;
+}
+
+void Mixer::setBusVolume(AudioBus bus, float volume) {
+    std::lock_guard lock(mutex_);
+    busVolume_[size_t(bus)] = std::max(volume, 0.0f);
+}
+
+float Mixer::busVolume(AudioBus bus) const {
+    std::lock_guard lock(mutex_);
+    return busVolume_[size_t(bus)];
+}
+
+void Mixer::setMasterVolume(float volume) {
+    std::lock_guard lock(mutex_);
+    master_ = std::max(volume, 0.0f);
+}
+
+float Mixer::masterVolume() const {
+    std::lock_guard lock(mutex_);
+    return master_;
+}
+
+void Mixer::setPaused(bool paused) {
+    std::lock_guard lock(mutex_);
+    paused_ = paused;
+}
+
+bool Mixer::paused() const {
+    std::lock_guard lock(mutex_);
+    return paused_;
+}
+
+int Mixer::activeVoices() const {
+    std::lock_guard lock(mutex_);
+    int n = 0;
+    for (const Voice& v : voices_) n += v.active && !v.finished && !v.stopping;
+    return n;
+}
+
+void Mixer::render(Voice& v, float* out, int frames, bool produce) {
+    const AudioClip& c = *v.clip;
+    const size_t n = c.frames();
+    const double rate = double(c.sampleRate) / sampleRate * v.pitch;
+    const float step = 1.0f / rampFrames;
+    float tl = 0, tr = 0;
+    if (!v.stopping) targetGains(v, tl, tr);
+    const float* s = c.samples.data();
+    for (int f = 0; f < frames; ++f) {
+        v.gainL += std::clamp(tl - v.gainL, -step, step);
+        v.gainR += std::clamp(tr - v.gainR, -step, step);
+        if (produce) {
+            size_t i0 = size_t(v.pos);
+            float t = float(v.pos - double(i0));
+            size_t i1 = i0 + 1;
+            if (i1 >= n) i1 = v.loop ? 0 : i0;
+            float l, r;
+            if (c.channels == 2) {
+                l = s[i0 * 2] + (s[i1 * 2] - s[i0 * 2]) * t;
+                r = s[i0 * 2 + 1] + (s[i1 * 2 + 1] - s[i0 * 2 + 1]) * t;
+            } else {
+                l = r = s[i0] + (s[i1] - s[i0]) * t;
+            }
+            out[f * 2] += l * v.gainL;
+            out[f * 2 + 1] += r * v.gainR;
+        }
+        v.pos += rate;
+        if (v.pos >= double(n)) {
+            if (v.loop) {
+                v.pos = std::fmod(v.pos, double(n));
+            } else {
+                v.finished = true;
+                return;
+            }
+        }
+        if (v.stopping && v.gainL <= 0 && v.gainR <= 0) {
+            v.finished = true;
+            return;
+        }
+    }
+}
+
+void Mixer::mix(float* out, int frames) {
+    std::memset(out, 0, sizeof(float) * size_t(frames) * 2);
+    std::lock_guard lock(mutex_);
+    if (paused_) return;
+    for (Voice& v : voices_)
+        if (v.active && !v.finished) render(v, out, frames, true);
+    for (int i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+}
+
+void Mixer::advance(int frames) {
+    std::lock_guard lock(mutex_);
+    if (paused_) return;
+    for (Voice& v : voices_)
+        if (v.active && !v.finished) render(v, nullptr, frames, false);
+    releaseFinished();
+}
+
+} // namespace jw

@@ -1,0 +1,450 @@
+#include "platform/audio/Synth.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+// [SECTION] building blocks
+// [SECTION] instruments
+// [SECTION] music
+// [SECTION] effects
+
+namespace jw::synth {
+
+namespace {
+
+// ---------------------------------------------------------------- [SECTION] building blocks
+
+constexpr int kRate = 48000;
+constexpr double kTau = 6.283185307179586;
+
+double hz(double midiNote) { return 440.0 * std::pow(2.0, (midiNote - 69.0) / 12.0); }
+
+struct Noise {
+    uint32_t state;
+    explicit Noise(uint32_t seed) : state(seed ? seed : 1) {}
+    float next() { // xorshift32, -1..1
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return float(state >> 8) * (2.0f / 16777216.0f) - 1.0f;
+    }
+};
+
+// Band-limited step correction for the saw and pulse, so high notes do not fizz with aliasing.
+double polyBlep(double t, double dt) {
+    if (t < dt) {
+        t /= dt;
+        return t + t - t * t - 1.0;
+    }
+    if (t > 1.0 - dt) {
+        t = (t - 1.0) / dt;
+        return t * t + t + t + 1.0;
+    }
+    return 0.0;
+}
+
+struct Osc {
+    double phase = 0; // 0..1
+    double step(double freq) {
+        double dt = freq / kRate;
+        phase += dt;
+        if (phase >= 1.0) phase -= 1.0;
+        return dt;
+    }
+    float sine(double freq) {
+        float v = float(std::sin(kTau * phase));
+        step(freq);
+        return v;
+    }
+    float triangle(double freq) {
+        float v = float(phase < 0.5 ? 4 * phase - 1 : 3 - 4 * phase);
+        step(freq);
+        return v;
+    }
+    float saw(double freq) {
+        double dt = freq / kRate;
+        float v = float(2 * phase - 1 - polyBlep(phase, dt));
+        step(freq);
+        return v;
+    }
+    float pulse(double freq, double width) {
+        double dt = freq / kRate;
+        double v = phase < width ? 1.0 : -1.0;
+        v += polyBlep(phase, dt);
+        v -= polyBlep(std::fmod(phase + 1.0 - width, 1.0), dt);
+        step(freq);
+        return float(v);
+    }
+};
+
+struct LowPass { // one pole
+    float z = 0;
+    float process(float x, double cutoff) {
+        float a = float(1.0 - std::exp(-kTau * cutoff / kRate));
+        z += a * (x - z);
+        return z;
+    }
+};
+
+struct BandPass { // state-variable filter (Chamberlin), fine below ~8 kHz at 48 kHz
+    float low = 0, band = 0;
+    float process(float x, double cutoff, float damping) {
+        float f = float(2.0 * std::sin(3.14159265358979 * std::min(cutoff, 8000.0) / kRate));
+        low += f * band;
+        float high = x - low - damping * band;
+        band += f * high;
+        return band;
+    }
+};
+
+// Attack, decay to a sustain level, hold until the note is released at `length`, then fade.
+float envelope(double t, double length, double attack, double decay, float sustain, double release) {
+    auto held = [&](double u) -> float {
+        if (u < attack) return float(u / attack);
+        if (u < attack + decay) return float(1.0 - (1.0 - sustain) * (u - attack) / decay);
+        return sustain;
+    };
+    if (t < 0) return 0;
+    if (t < length) return held(t);
+    double r = (t - length) / release;
+    return r >= 1 ? 0.0f : held(length) * float(1.0 - r);
+}
+
+// A stereo buffer that notes are added into. A looping track folds anything written past its
+// end back onto its start, so reverb-like tails and late notes make the loop seamless.
+struct Track {
+    std::vector<float> lr;
+    size_t frames;
+    bool wrap;
+    Track(double seconds, bool loop) : lr(size_t(seconds * kRate) * 2, 0.0f), frames(lr.size() / 2), wrap(loop) {}
+
+    void add(size_t frame, float value, float pan) {
+        if (frame >= frames) {
+            if (!wrap) return;
+            frame %= frames;
+        }
+        float angle = (std::clamp(pan, -1.0f, 1.0f) + 1.0f) * 0.25f * 3.14159265f;
+        lr[frame * 2] += value * std::cos(angle) * 1.41421356f;
+        lr[frame * 2 + 1] += value * std::sin(angle) * 1.41421356f;
+    }
+    static size_t at(double seconds) { return size_t(std::max(0.0, seconds) * kRate + 0.5); }
+
+    // Renders `seconds` of a voice starting at `start`; voice(t) gives the mono sample.
+    template <class Voice> void note(double start, double seconds, float pan, Voice&& voice) {
+        size_t first = at(start), n = size_t(seconds * kRate);
+        for (size_t i = 0; i < n; ++i) add(first + i, voice(double(i) / kRate), pan);
+    }
+
+    // Gentle saturation, then scaled so the loudest sample sits at `peak`.
+    std::shared_ptr<AudioClip> finish(const char* name, float peak, float drive = 1.0f) {
+        float loudest = 0;
+        for (float& s : lr) {
+            if (drive > 1.0f) s = std::tanh(s * drive) / std::tanh(drive);
+            loudest = std::max(loudest, std::abs(s));
+        }
+        float k = loudest > 0 ? peak / loudest : 1.0f;
+        auto clip = std::make_shared<AudioClip>();
+        clip->name = name;
+        clip->sampleRate = kRate;
+        clip->channels = 2;
+        clip->samples.resize(lr.size());
+        for (size_t i = 0; i < lr.size(); ++i) clip->samples[i] = lr[i] * k;
+        return clip;
+    }
+};
+
+// ---------------------------------------------------------------- [SECTION] instruments
+// Each adds one note to a track. Gains are relative: the track is normalised at the end.
+
+void kick(Track& tr, double at, float gain) {
+    Osc o;
+    tr.note(at, 0.35, 0, [&](double t) {
+        double f = 45 + 110 * std::exp(-t * 30); // the pitch drop is the "thump"
+        float click = t < 0.004 ? float(1 - t / 0.004) * 0.3f : 0.0f;
+        return (o.sine(f) * float(std::exp(-t * 7)) + click) * gain;
+    });
+}
+
+void snare(Track& tr, double at, float gain, uint32_t seed) {
+    Osc o;
+    Noise n(seed);
+    LowPass lp;
+    tr.note(at, 0.25, 0.05f, [&](double t) {
+        float x = n.next();
+        float bright = x - lp.process(x, 1800); // keep the rattle, drop the rumble
+        float body = o.sine(190) * float(std::exp(-t * 22)) * 0.5f;
+        return (bright * float(std::exp(-t * 15)) + body) * gain;
+    });
+}
+
+void hat(Track& tr, double at, float gain, bool open, uint32_t seed) {
+    Noise n(seed);
+    LowPass lp;
+    tr.note(at, open ? 0.3 : 0.06, 0.25f, [&](double t) {
+        float x = n.next();
+        float high = x - lp.process(x, 7000);
+        return high * float(std::exp(-t * (open ? 9 : 45))) * gain;
+    });
+}
+
+void bass(Track& tr, double at, double length, int midi, float gain) {
+    Osc body, sub;
+    LowPass lp;
+    double f = hz(midi);
+    tr.note(at, length + 0.06, 0, [&](double t) {
+        double cutoff = 250 + 1600 * std::exp(-t * 14); // plucky: bright attack, warm tail
+        float x = body.pulse(f, 0.5) * 0.6f + sub.sine(f) * 0.7f;
+        return lp.process(x, cutoff) * envelope(t, length, 0.004, 0.1, 0.6f, 0.05) * gain;
+    });
+}
+
+void arp(Track& tr, double at, int midi, float pan, float gain) {
+    Osc o;
+    LowPass lp;
+    double f = hz(midi);
+    tr.note(at, 0.2, pan, [&](double t) {
+        return lp.process(o.pulse(f, 0.25), 3500) * float(std::exp(-t * 13)) * gain;
+    });
+}
+
+void pad(Track& tr, double at, double length, int midi, float gain) {
+    Osc a, b;
+    LowPass lp;
+    double f = hz(midi);
+    double detune = std::pow(2.0, 7.0 / 1200.0); // two saws 7 cents apart shimmer gently
+    tr.note(at, length + 0.4, midi % 2 ? -0.3f : 0.3f, [&](double t) {
+        float x = a.saw(f * detune) + b.saw(f / detune);
+        return lp.process(x, 900) * envelope(t, length, 0.3, 0.5, 0.7f, 0.4) * gain;
+    });
+}
+
+void lead(Track& tr, double at, double length, int midi, float pan, float gain) {
+    Osc tri, sq;
+    LowPass lp;
+    double f = hz(midi);
+    tr.note(at, length + 0.12, pan, [&](double t) {
+        // Vibrato fades in after the attack, as a singer would.
+        double depth = std::clamp((t - 0.12) / 0.2, 0.0, 1.0) * 0.007;
+        double fv = f * (1.0 + depth * std::sin(kTau * 5.5 * t));
+        float x = tri.triangle(fv) * 0.8f + sq.pulse(fv, 0.5) * 0.25f;
+        return lp.process(x, 5000) * envelope(t, length, 0.01, 0.15, 0.75f, 0.1) * gain;
+    });
+}
+
+void brass(Track& tr, double at, double length, int midi, float pan, float gain) {
+    Osc a, b;
+    LowPass lp;
+    double f = hz(midi);
+    tr.note(at, length + 0.25, pan, [&](double t) {
+        double cutoff = 600 + 3400 * std::min(1.0, t / 0.06) * (0.6 + 0.4 * std::exp(-t * 4));
+        double fv = f * (1.0 + 0.004 * std::sin(kTau * 5.0 * t) * std::min(1.0, t / 0.3));
+        float x = a.saw(fv) + b.saw(fv * 1.003) * 0.6f;
+        return lp.process(x, cutoff) * envelope(t, length, 0.02, 0.1, 0.8f, 0.25) * gain;
+    });
+}
+
+void bell(Track& tr, double at, int midi, float pan, float gain) {
+    double f = hz(midi);
+    // Slightly inharmonic partials give the metallic shimmer.
+    const std::array<std::pair<double, double>, 4> partials = {{{1.0, 1.0}, {2.76, 0.4}, {5.4, 0.2}, {8.9, 0.08}}};
+    std::array<Osc, 4> o;
+    tr.note(at, 0.9, pan, [&](double t) {
+        float v = 0;
+        for (size_t i = 0; i < partials.size(); ++i)
+            v += o[i].sine(f * partials[i].first) * float(partials[i].second * std::exp(-t * (4 + 3 * i)));
+        return v * gain;
+    });
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- [SECTION] music
+//
+// "Crosswalk Shuffle": C major, 120 bpm, 8 bars  | C  G  Am  F | C  Em  F  G |
+// Pad holds the chords, the bass bounces root-octave-fifth in eighths, a 16th-note arpeggio
+// sparkles above, and a lead melody states its hook in bars 1-4 and answers it in bars 5-8.
+
+std::shared_ptr<AudioClip> musicLoop() {
+    constexpr double bar = 2.0, eighth = 0.25, sixteenth = 0.125;
+    Track tr(8 * bar, true);
+
+    struct Chord {
+        int bassRoot;              // MIDI note for the bass
+        std::array<int, 3> tones;  // pad voicing, kept close between chords
+    };
+    const std::array<Chord, 8> chords = {{
+        {36, {60, 64, 67}}, // C
+        {43, {59, 62, 67}}, // G
+        {45, {57, 60, 64}}, // Am
+        {41, {57, 60, 65}}, // F
+        {36, {60, 64, 67}}, // C
+        {40, {59, 64, 67}}, // Em
+        {41, {57, 60, 65}}, // F
+        {43, {59, 62, 67}}, // G
+    }};
+
+    struct Hit {
+        int eighth, interval;
+    };
+    const std::array<Hit, 6> bassPattern = {{{0, 0}, {2, 12}, {3, 0}, {4, 7}, {6, 12}, {7, 7}}};
+    const std::array<int, 4> arpOrder = {0, 1, 2, 1};
+
+    struct Note {
+        int bar;
+        double eighth;
+        int midi;
+        double eighths;
+    };
+    const std::vector<Note> melody = {
+        {0, 0, 76, 1}, {0, 1, 79, 1}, {0, 2, 84, 2}, {0, 4, 79, 1}, {0, 5, 76, 1}, {0, 6, 79, 2},
+        {1, 0, 74, 1}, {1, 1, 79, 1}, {1, 2, 83, 2}, {1, 4, 81, 1}, {1, 5, 79, 1}, {1, 6, 74, 2},
+        {2, 0, 72, 1}, {2, 1, 76, 1}, {2, 2, 81, 2}, {2, 4, 79, 1}, {2, 5, 76, 1}, {2, 6, 72, 2},
+        {3, 0, 81, 1}, {3, 1, 79, 1}, {3, 2, 77, 1}, {3, 3, 81, 1}, {3, 4, 84, 3},
+        {4, 0, 76, 1}, {4, 1, 79, 1}, {4, 2, 84, 1}, {4, 3, 86, 1}, {4, 4, 88, 2}, {4, 6, 86, 1}, {4, 7, 84, 1},
+        {5, 0, 83, 2}, {5, 2, 79, 1}, {5, 3, 76, 1}, {5, 4, 79, 2}, {5, 6, 83, 2},
+        {6, 0, 81, 1}, {6, 1, 84, 1}, {6, 2, 81, 1}, {6, 3, 77, 1}, {6, 4, 81, 1}, {6, 5, 79, 1}, {6, 6, 77, 1}, {6, 7, 76, 1},
+        {7, 0, 74, 2}, {7, 2, 79, 2}, {7, 4, 83, 1}, {7, 5, 86, 3},
+    };
+
+    uint32_t seed = 1;
+    for (int b = 0; b < 8; ++b) {
+        const Chord& c = chords[b];
+        double t0 = b * bar;
+        for (int tone : c.tones) pad(tr, t0, bar - 0.05, tone, 0.05f);
+        for (const Hit& h : bassPattern) bass(tr, t0 + h.eighth * eighth, 0.2, c.bassRoot + h.interval, 0.42f);
+        for (int s = 0; s < 16; ++s) {
+            int tone = c.tones[arpOrder[s % 4]] + 12 + (s % 8 == 7 ? 12 : 0);
+            arp(tr, t0 + s * sixteenth, tone, s % 2 ? 0.35f : -0.35f, s % 4 == 0 ? 0.14f : 0.1f);
+        }
+        for (int e = 0; e < 8; ++e) {
+            double t = t0 + e * eighth;
+            if (e == 0 || e == 4 || (e == 7 && b % 4 == 3)) kick(tr, t, 0.9f);
+            if (e == 2 || e == 6) snare(tr, t, 0.45f, seed++);
+            bool open = b == 7 && e == 7; // opens up into the loop point
+            hat(tr, t, e % 2 ? 0.16f : 0.1f, open, seed++);
+        }
+    }
+    for (const Note& n : melody) {
+        double start = n.bar * bar + n.eighth * eighth, length = n.eighths * eighth - 0.03;
+        lead(tr, start, length, n.midi, 0.05f, 0.2f);
+        // Echoes as quieter repeats, a dotted eighth later and on the other side.
+        lead(tr, start + 0.375, length, n.midi, -0.45f, 0.06f);
+        lead(tr, start + 0.75, length, n.midi, 0.45f, 0.025f);
+    }
+    return tr.finish("music", 0.8f, 1.3f);
+}
+
+// ---------------------------------------------------------------- [SECTION] effects
+
+std::shared_ptr<AudioClip> coin() {
+    Track tr(0.45, false);
+    const std::array<int, 4> notes = {84, 88, 91, 96}; // C6 E6 G6 C7: up the major chord, fast
+    for (size_t i = 0; i < notes.size(); ++i) {
+        Osc sq, sn;
+        double f = hz(notes[i]);
+        bool last = i + 1 == notes.size();
+        double len = last ? 0.3 : 0.05;
+        tr.note(0.035 * i, len, 0, [&](double t) {
+            float x = sq.pulse(f, 0.25) * 0.4f + sn.sine(f) * 0.6f;
+            return x * envelope(t, len - 0.02, 0.002, 0.03, 0.7f, 0.02) * float(last ? std::exp(-t * 9) : 1.0);
+        });
+    }
+    return tr.finish("coin", 0.7f);
+}
+
+std::shared_ptr<AudioClip> nearMiss() {
+    const double len = 0.6;
+    Track tr(len, false);
+    Noise n(7);
+    BandPass bp;
+    for (size_t i = 0; i < tr.frames; ++i) {
+        double t = double(i) / kRate, u = t / len;
+        // The filter rises as the car closes in and falls as it passes; the level swells the same way.
+        double cutoff = 350 + 2600 * std::sin(3.14159265 * std::pow(u, 0.8));
+        float x = bp.process(n.next(), cutoff, 0.6f);
+        float level = float(std::pow(std::sin(3.14159265 * u), 2.0) * (1.0 - 0.3 * u));
+        tr.add(i, x * level, float(-0.8 + 1.6 * u));
+    }
+    return tr.finish("near_miss", 0.6f);
+}
+
+std::shared_ptr<AudioClip> hit() {
+    Track tr(0.8, false);
+    Osc thump, crunch;
+    Noise n(11);
+    LowPass lp;
+    tr.note(0, 0.6, 0, [&](double t) {
+        float body = thump.sine(38 + 80 * std::exp(-t * 18)) * float(std::exp(-t * 6));
+        float noise = lp.process(n.next(), 1500) * float(std::exp(-t * 16)) * 1.6f;
+        float grit = std::tanh(crunch.pulse(70, 0.5) * 3.0f) * float(std::exp(-t * 28)) * 0.35f;
+        return body + noise + grit;
+    });
+    // A little sheet-metal clang on top.
+    const std::array<double, 3> clang = {523, 1187, 1751};
+    for (size_t i = 0; i < clang.size(); ++i) {
+        Osc o;
+        tr.note(0.005, 0.5, i == 1 ? -0.3f : 0.3f, [&](double t) {
+            return o.sine(clang[i]) * float(std::exp(-t * (9 + 4 * i))) * 0.12f;
+        });
+    }
+    return tr.finish("hit", 0.85f, 1.5f);
+}
+
+std::shared_ptr<AudioClip> win() {
+    Track tr(2.4, false);
+    // G4 C5 E5 G5 - E5 G5, then the whole C chord held; a cymbal swell under the last chord.
+    struct Step {
+        double at, length;
+        int midi;
+    };
+    const std::array<Step, 6> run = {{{0.0, 0.11, 67}, {0.12, 0.11, 72}, {0.24, 0.11, 76}, {0.36, 0.26, 79},
+                                      {0.66, 0.11, 76}, {0.78, 1.2, 79}}};
+    for (const Step& s : run) brass(tr, s.at, s.length, s.midi, 0.1f, 0.3f);
+    for (int m : {60, 64, 72}) brass(tr, 0.78, 1.2, m, m == 64 ? -0.4f : 0.4f, 0.16f);
+    Noise n(5);
+    LowPass lp;
+    tr.note(0.7, 1.6, 0, [&](double t) {
+        float x = n.next();
+        return (x - lp.process(x, 5000)) * float(std::min(1.0, t / 0.08) * std::exp(-t * 2.2)) * 0.25f;
+    });
+    for (double at : {0.0, 0.36, 0.78}) kick(tr, at, 0.5f);
+    return tr.finish("win", 0.8f, 1.2f);
+}
+
+std::shared_ptr<AudioClip> lose() {
+    Track tr(1.6, false);
+    const std::array<int, 4> fall = {67, 66, 65, 64}; // a semitone slide down
+    for (size_t i = 0; i < fall.size(); ++i) {
+        bool last = i + 1 == fall.size();
+        Osc o;
+        double f = hz(fall[i]), len = last ? 0.8 : 0.22;
+        tr.note(0.26 * i, len + 0.1, 0, [&](double t) {
+            double bend = last ? 1.0 - 0.03 * std::min(1.0, t / len) : 1.0;
+            double fv = f * bend * (1 + 0.012 * std::sin(kTau * 6 * t) * (last ? 1 : 0));
+            return o.triangle(fv) * envelope(t, len, 0.02, 0.1, 0.8f, 0.1);
+        });
+    }
+    return tr.finish("lose", 0.6f);
+}
+
+std::shared_ptr<AudioClip> click() {
+    Track tr(0.06, false);
+    Osc o;
+    Noise n(3);
+    tr.note(0, 0.05, 0, [&](double t) {
+        return (o.sine(1800 - 6000 * t) * 0.7f + n.next() * 0.2f) * float(std::exp(-t * 90));
+    });
+    return tr.finish("click", 0.5f);
+}
+
+std::shared_ptr<AudioClip> star() {
+    Track tr(1.0, false);
+    bell(tr, 0, 91, -0.1f, 1.0f);    // G6
+    bell(tr, 0.06, 98, 0.2f, 0.5f);  // D7
+    return tr.finish("star", 0.6f);
+}
+
+} // namespace jw::synth

@@ -1,0 +1,22 @@
+#pragma once
+// The game's sounds, made in code at start-up: the background music loop and the short
+// effects. Each function returns a fresh 48 kHz clip; Sounds (Audio.h) caches them by name.
+
+#include "platform/audio/AudioClip.h"
+
+#include <memory>
+
+namespace jw::synth {
+
+// 8 bars at 120 beats per minute (16 s), stereo, loops seamlessly: note tails that run past
+// the end are folded back onto the start.
+std::shared_ptr<AudioClip> musicLoop();
+std::shared_ptr<AudioClip> coin();     // bright rising blip
+std::shared_ptr<AudioClip> nearMiss(); // whoosh passing left to right
+std::shared_ptr<AudioClip> hit();      // thud and crunch of a car hit
+std::shared_ptr<AudioClip> win();      // short brass fanfare
+std::shared_ptr<AudioClip> lose();     // falling "oh no" slide
+std::shared_ptr<AudioClip> click();    // interface tap
+std::shared_ptr<AudioClip> star();     // bell ding for a filled star or an unlock step
+
+} // namespace jw::synth

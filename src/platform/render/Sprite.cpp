@@ -1,0 +1,110 @@
+#include "platform/render/Sprite.h"
+
+#include <nlohmann/json.hpp>
+#include <stb_image.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <unordered_map>
+
+namespace jw {
+
+namespace fs = std::filesystem;
+
+std::string assetFilePath(const std::string& path) {
+    if (path.empty() || fs::path(path).is_absolute()) return path;
+    return (fs::path(JW_ASSET_DIR) / path).string();
+}
+
+glm::vec4 Sprite::pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return glm::vec4(0);
+    const uint8_t* p = &pixels[(size_t(y) * width + x) * 4];
+    return glm::vec4(p[0], p[1], p[2], p[3]) / 255.0f;
+}
+
+namespace {
+
+// Borders live in one sprites.json per folder rather than beside each image, so the script that
+// draws the sprites writes them all in one place.
+bool readBorder(const fs::path& file, glm::vec4& border, std::string* error) {
+    fs::path manifest = file.parent_path() / "sprites.json";
+    std::ifstream in(manifest);
+    if (!in) return true;
+    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    std::string key = file.filename().string();
+    if (j.is_discarded() || !j.is_object()) {
+        if (error) *error = manifest.string() + ": not a JSON object";
+        return false;
+    }
+    auto it = j.find(key);
+    if (it == j.end()) return true;
+    auto b = it->find("border");
+    if (b == it->end()) return true;
+    if (!b->is_array() || b->size() != 4) {
+        if (error) *error = manifest.string() + ": /" + key + "/border: expected [left, top, right, bottom]";
+        return false;
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (!(*b)[i].is_number() || (*b)[i].get<float>() < 0) {
+            if (error)
+                *error = manifest.string() + ": /" + key + "/border/" + std::to_string(i) +
+                         ": expected a number of pixels >= 0";
+            return false;
+        }
+        border[i] = (*b)[i].get<float>();
+    }
+    return true;
+}
+
+} // namespace
+
+SpritePtr Sprite::load(const std::string& path, std::string* error) {
+    std::string full = assetFilePath(path);
+    int w = 0, h = 0, n = 0;
+    stbi_uc* data = stbi_load(full.c_str(), &w, &h, &n, 4);
+    if (!data) {
+        if (error) *error = path + ": cannot read image (" + stbi_failure_reason() + ")";
+        return nullptr;
+    }
+    auto s = std::make_shared<Sprite>();
+    s->name = path;
+    s->width = w;
+    s->height = h;
+    s->pixels.assign(data, data + size_t(w) * h * 4);
+    stbi_image_free(data);
+    if (!readBorder(full, s->border, error)) return nullptr;
+    if (s->border.x + s->border.z > w || s->border.y + s->border.w > h) {
+        if (error) *error = path + ": 9-slice borders are larger than the image";
+        return nullptr;
+    }
+    return s;
+}
+
+SpritePtr Sprite::get(const std::string& path, std::string* error) {
+    static std::mutex mutex;
+    static std::unordered_map<std::string, SpritePtr> cache;
+    std::lock_guard lock(mutex);
+    auto it = cache.find(path);
+    if (it != cache.end()) return it->second;
+    SpritePtr s = load(path, error);
+    if (s) cache.emplace(path, s);
+    return s;
+}
+
+SpritePtr Sprite::solid(int width, int height, glm::u8vec4 rgba, std::string name) {
+    auto s = std::make_shared<Sprite>();
+    s->name = std::move(name);
+    s->width = width;
+    s->height = height;
+    s->pixels.resize(size_t(width) * height * 4);
+    for (size_t i = 0; i < s->pixels.size(); i += 4) {
+        s->pixels[i] = rgba.r;
+        s->pixels[i + 1] = rgba.g;
+        s->pixels[i + 2] = rgba.b;
+        s->pixels[i + 3] = rgba.a;
+    }
+    return s;
+}
+
+} // namespace jw

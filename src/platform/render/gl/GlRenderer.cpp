@@ -1,0 +1,690 @@
+#include "platform/render/gl/GlInternal.h"
+
+#include "platform/core/Log.h"
+
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <numeric>
+
+// [SECTION] shaders
+// [SECTION] helpers
+// [SECTION] set-up and framebuffers
+// [SECTION] GPU copies of meshes and sprites
+// [SECTION] world pass (shadow map, sky, opaque, see-through)
+// [SECTION] frame and read-back
+
+namespace jw {
+
+namespace {
+
+// ---------------------------------------------------------------- [SECTION] shaders
+
+// Lighting is done in linear space (colours are authored in sRGB) and written back as sRGB.
+// The light "wraps" a little past the terminator and the ambient is a two-colour sky/ground
+// blend: soft, toy-like shading that reads well on small screens.
+const char* kWorldVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uModel, uViewProj, uLightViewProj;
+uniform mat3 uNormalMat;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vLight;
+void main() {
+    vec4 w = uModel * vec4(aPos, 1.0);
+    vWorld = w.xyz;
+    vNormal = uNormalMat * aNormal;
+    vUv = aUv;
+    vLight = uLightViewProj * w;
+    gl_Position = uViewProj * w;
+}
+)";
+
+const char* kWorldFs = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vLight;
+uniform vec4 uColor;
+uniform vec3 uEmissive;
+uniform bool uUnlit, uHasTex, uShadows;
+uniform sampler2D uTex;
+uniform sampler2DShadow uShadowMap;
+uniform vec3 uLightDir, uLightColor, uSkyAmb, uGroundAmb, uCamPos, uFogColor;
+uniform float uAmbient, uShadowStrength;
+uniform vec2 uFog, uShadowTexel;
+out vec4 frag;
+
+vec3 toLinear(vec3 c) { return pow(c, vec3(2.2)); }
+
+float shadowAt(vec3 n, float ndl) {
+    if (!uShadows) return 1.0;
+    vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    float bias = mix(0.0025, 0.0006, clamp(ndl, 0.0, 1.0));
+    float sum = 0.0;
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x)
+            sum += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel, p.z - bias));
+    float lit = sum / 9.0;
+    // Fade out towards the edge of the shadowed area instead of stopping at a line.
+    vec2 edge = min(p.xy, 1.0 - p.xy);
+    float fade = clamp(min(edge.x, edge.y) * 12.0, 0.0, 1.0);
+    return mix(1.0, lit, fade);
+}
+
+void main() {
+    vec4 base = uColor;
+    if (uHasTex) base *= texture(uTex, vec2(vUv.x, 1.0 - vUv.y));
+    vec3 albedo = toLinear(base.rgb);
+    vec3 col = albedo;
+    if (!uUnlit) {
+        vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);
+        float ndl = dot(n, -uLightDir);
+        float direct = max((ndl + 0.2) / 1.2, 0.0);
+        float sh = 1.0 - uShadowStrength * (1.0 - shadowAt(n, ndl));
+        vec3 hemi = mix(toLinear(uGroundAmb), toLinear(uSkyAmb), n.y * 0.5 + 0.5);
+        col = albedo * (toLinear(uLightColor) * direct * sh + hemi * uAmbient);
+    }
+    col += toLinear(uEmissive);
+    float fog = clamp((distance(vWorld, uCamPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
+    col = mix(col, toLinear(uFogColor), fog * fog * (3.0 - 2.0 * fog));
+    frag = vec4(pow(col, vec3(1.0 / 2.2)), base.a);
+}
+)";
+
+const char* kShadowVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+uniform mat4 uModel, uLightViewProj;
+void main() { gl_Position = uLightViewProj * uModel * vec4(aPos, 1.0); }
+)";
+
+const char* kShadowFs = R"(#version 330 core
+void main() {}
+)";
+
+// A full-screen triangle; each pixel looks up its view ray and blends horizon to zenith.
+const char* kSkyVs = R"(#version 330 core
+out vec2 vNdc;
+void main() {
+    vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
+    vNdc = p;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* kSkyFs = R"(#version 330 core
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uHorizon, uTop, uCamPos;
+out vec4 frag;
+void main() {
+    vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+    vec3 dir = normalize(far.xyz / far.w - uCamPos);
+    float up = clamp(dir.y, 0.0, 1.0);
+    vec3 c = mix(uHorizon, uTop, pow(up, 0.55));
+    c = mix(c, uHorizon * 0.92, clamp(-dir.y * 4.0, 0.0, 1.0)); // below the horizon
+    frag = vec4(c, 1.0);
+}
+)";
+
+// ---------------------------------------------------------------- [SECTION] helpers
+
+GLuint compileStage(GLenum type, const char* src, const char* name, std::string* error) {
+    GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        if (error) *error = std::string(name) + " shader: " + log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+void setMat4(GLint loc, const glm::mat4& m) { glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(m)); }
+void setVec3(GLint loc, glm::vec3 v) { glUniform3f(loc, v.x, v.y, v.z); }
+
+} // namespace
+
+GLuint compileProgram(const char* name, const char* vs, const char* fs, std::string* error) {
+    GLuint v = compileStage(GL_VERTEX_SHADER, vs, name, error);
+    if (!v) return 0;
+    GLuint f = compileStage(GL_FRAGMENT_SHADER, fs, name, error);
+    if (!f) {
+        glDeleteShader(v);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        if (error) *error = std::string(name) + " program: " + log;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+bool writePng(const std::string& path, int width, int height, const uint8_t* rgba) {
+    return stbi_write_png(path.c_str(), width, height, 4, rgba, width * 4) != 0;
+}
+
+// ---------------------------------------------------------------- [SECTION] set-up and framebuffers
+
+GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) { impl_->stats = &stats_; }
+
+GlRenderer::~GlRenderer() { shutdown(); }
+
+std::string GlRenderer::rendererName() const {
+    const GLubyte* s = impl_->ready ? glGetString(GL_RENDERER) : nullptr;
+    return s ? reinterpret_cast<const char*>(s) : "";
+}
+
+bool GlRenderer::init(const GlRendererOptions& options, std::string* error) {
+    Impl& m = *impl_;
+    if (m.ready) return true;
+    m.options = options;
+    if (epoxy_gl_version() < 33) {
+        if (error) *error = "OpenGL 3.3 is needed, the context has " + std::to_string(epoxy_gl_version() / 10) +
+                            "." + std::to_string(epoxy_gl_version() % 10);
+        return false;
+    }
+    m.worldProg = compileProgram("world", kWorldVs, kWorldFs, error);
+    m.shadowProg = compileProgram("shadow", kShadowVs, kShadowFs, error);
+    m.skyProg = compileProgram("sky", kSkyVs, kSkyFs, error);
+    if (!m.worldProg || !m.shadowProg || !m.skyProg) return false;
+
+    auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
+    GLuint w = m.worldProg;
+    m.wu = {u(w, "uModel"),      u(w, "uNormalMat"), u(w, "uViewProj"),  u(w, "uLightViewProj"),
+            u(w, "uColor"),      u(w, "uEmissive"),  u(w, "uUnlit"),     u(w, "uHasTex"),
+            u(w, "uTex"),        u(w, "uLightDir"),  u(w, "uLightColor"), u(w, "uSkyAmb"),
+            u(w, "uGroundAmb"),  u(w, "uAmbient"),   u(w, "uShadowMap"), u(w, "uShadows"),
+            u(w, "uShadowStrength"), u(w, "uCamPos"), u(w, "uFogColor"), u(w, "uFog"),
+            u(w, "uShadowTexel")};
+    m.su = {u(m.shadowProg, "uModel"), u(m.shadowProg, "uLightViewProj")};
+    m.sku = {u(m.skyProg, "uInvViewProj"), u(m.skyProg, "uHorizon"), u(m.skyProg, "uTop"), u(m.skyProg, "uCamPos")};
+
+    glGenVertexArrays(1, &m.emptyVao);
+    glGenTextures(1, &m.white);
+    glBindTexture(GL_TEXTURE_2D, m.white);
+    const uint8_t px[4] = {255, 255, 255, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    if (options.shadowMapSize > 0) {
+        glGenTextures(1, &m.shadowTex);
+        glBindTexture(GL_TEXTURE_2D, m.shadowTex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, options.shadowMapSize, options.shadowMapSize, 0,
+                     GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glGenFramebuffers(1, &m.shadowFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, m.shadowFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m.shadowTex, 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            Log::warn("render: shadow map framebuffer incomplete, shadows off");
+            glDeleteFramebuffers(1, &m.shadowFbo);
+            m.shadowFbo = 0;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    if (!m.initUi(error)) return false;
+    if (options.overlay && !m.initOverlay(error)) return false;
+    m.ready = true;
+    return true;
+}
+
+void GlRenderer::shutdown() {
+    Impl& m = *impl_;
+    if (!m.ready) return;
+    m.shutdownOverlay();
+    for (auto& [k, g] : m.meshes) {
+        glDeleteVertexArrays(1, &g.vao);
+        glDeleteBuffers(1, &g.vbo);
+        glDeleteBuffers(1, &g.ebo);
+    }
+    m.meshes.clear();
+    for (auto& [k, t] : m.textures) glDeleteTextures(1, &t.id);
+    m.textures.clear();
+    for (auto& [k, t] : m.glyphTextures) glDeleteTextures(1, &t);
+    m.glyphTextures.clear();
+    m.destroyTargets();
+    GLuint progs[] = {m.worldProg, m.shadowProg, m.skyProg, m.uiProg};
+    for (GLuint p : progs)
+        if (p) glDeleteProgram(p);
+    glDeleteFramebuffers(1, &m.shadowFbo);
+    glDeleteTextures(1, &m.shadowTex);
+    glDeleteTextures(1, &m.white);
+    glDeleteVertexArrays(1, &m.emptyVao);
+    glDeleteVertexArrays(1, &m.uiVao);
+    glDeleteBuffers(1, &m.uiVbo);
+    glDeleteBuffers(1, &m.uiEbo);
+    m = Impl{};
+    m.stats = &stats_;
+}
+
+void GlRenderer::Impl::destroyTargets() {
+    if (msFbo) glDeleteFramebuffers(1, &msFbo);
+    if (msColor) glDeleteRenderbuffers(1, &msColor);
+    if (msDepth) glDeleteRenderbuffers(1, &msDepth);
+    if (resolveFbo) glDeleteFramebuffers(1, &resolveFbo);
+    if (resolveColor) glDeleteTextures(1, &resolveColor);
+    if (resolveDepth) glDeleteRenderbuffers(1, &resolveDepth);
+    msFbo = msColor = msDepth = resolveFbo = resolveColor = resolveDepth = 0;
+    fbSize = glm::ivec2(0);
+}
+
+bool GlRenderer::Impl::createTargets(glm::ivec2 size, std::string* error) {
+    destroyTargets();
+    // The resolved target is what screenshots read: rendering never depends on the window's own
+    // framebuffer, which a hidden or covered window does not keep.
+    glGenTextures(1, &resolveColor);
+    glBindTexture(GL_TEXTURE_2D, resolveColor);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glGenRenderbuffers(1, &resolveDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, resolveDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, size.x, size.y);
+    glGenFramebuffers(1, &resolveFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolveColor, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, resolveDepth);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        if (error) *error = "render target incomplete";
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return false;
+    }
+    samples = 0;
+    if (options.msaaSamples > 1) {
+        GLint maxSamples = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+        int s = std::min(options.msaaSamples, int(maxSamples));
+        if (s > 1) {
+            glGenRenderbuffers(1, &msColor);
+            glBindRenderbuffer(GL_RENDERBUFFER, msColor);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_RGBA8, size.x, size.y);
+            glGenRenderbuffers(1, &msDepth);
+            glBindRenderbuffer(GL_RENDERBUFFER, msDepth);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH24_STENCIL8, size.x, size.y);
+            glGenFramebuffers(1, &msFbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, msDepth);
+            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+                samples = s;
+            } else {
+                Log::warn("render: multisampled target refused, drawing without anti-aliasing");
+                glDeleteFramebuffers(1, &msFbo);
+                glDeleteRenderbuffers(1, &msColor);
+                glDeleteRenderbuffers(1, &msDepth);
+                msFbo = msColor = msDepth = 0;
+            }
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    fbSize = size;
+    return true;
+}
+
+// ---------------------------------------------------------------- [SECTION] GPU copies of meshes and sprites
+
+namespace {
+template <class T> bool sameOwner(const std::weak_ptr<T>& w, const std::shared_ptr<T>& s) {
+    return !w.owner_before(s) && !s.owner_before(w);
+}
+} // namespace
+
+const GlMesh* GlRenderer::Impl::mesh(const MeshPtr& m) {
+    if (!m || m->positions.empty()) return nullptr;
+    GlMesh& g = meshes[m.get()];
+    // A freed mesh's address can be reused by a new one: the owner check tells them apart.
+    if (g.vao && sameOwner(g.owner, m) && g.revision == m->revision) return &g;
+    if (!g.vao) {
+        glGenVertexArrays(1, &g.vao);
+        glGenBuffers(1, &g.vbo);
+        glGenBuffers(1, &g.ebo);
+    }
+    g.owner = m;
+    g.revision = m->revision;
+    std::vector<float> v;
+    v.reserve(m->positions.size() * 8);
+    for (size_t i = 0; i < m->positions.size(); ++i) {
+        glm::vec3 p = m->positions[i];
+        glm::vec3 n = i < m->normals.size() ? m->normals[i] : glm::vec3(0, 1, 0);
+        glm::vec2 uv = i < m->uvs.size() ? m->uvs[i] : glm::vec2(0);
+        v.insert(v.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y});
+    }
+    std::vector<uint32_t> idx;
+    g.subMeshes.clear();
+    for (const auto& s : m->subMeshes) {
+        g.subMeshes.push_back({uint32_t(idx.size()), uint32_t(s.size() / 3 * 3)});
+        idx.insert(idx.end(), s.begin(), s.begin() + s.size() / 3 * 3);
+    }
+    for (uint32_t& i : idx)
+        if (i >= m->positions.size()) i = 0; // never read outside the buffer on bad data
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(uint32_t)), idx.data(), GL_STATIC_DRAW);
+    const GLsizei stride = 8 * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+    glBindVertexArray(0);
+    ++stats->meshUploads;
+    return &g;
+}
+
+GLuint GlRenderer::Impl::texture(const SpritePtr& s) {
+    if (!s || s->width <= 0 || s->height <= 0 || s->pixels.size() < size_t(s->width) * s->height * 4) return white;
+    GlTexture& t = textures[s.get()];
+    if (t.id && sameOwner(t.owner, s) && t.revision == s->revision) return t.id;
+    if (!t.id) glGenTextures(1, &t.id);
+    t.owner = s;
+    t.revision = s->revision;
+    // Premultiplied on upload: filtering then never drags the colour of invisible pixels into
+    // the edges of a shape (the dark fringe around straight-alpha sprites).
+    std::vector<uint8_t> pre(s->pixels.size());
+    for (size_t i = 0; i < pre.size(); i += 4) {
+        unsigned a = s->pixels[i + 3];
+        pre[i] = uint8_t((s->pixels[i] * a + 127) / 255);
+        pre[i + 1] = uint8_t((s->pixels[i + 1] * a + 127) / 255);
+        pre[i + 2] = uint8_t((s->pixels[i + 2] * a + 127) / 255);
+        pre[i + 3] = uint8_t(a);
+    }
+    glBindTexture(GL_TEXTURE_2D, t.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, s->width, s->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pre.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    ++stats->textureUploads;
+    return t.id;
+}
+
+GLuint GlRenderer::Impl::glyphTexture(Font& font, int size) {
+    auto it = glyphTextures.find(size);
+    if (it != glyphTextures.end()) return it->second;
+    const FontAtlas& a = font.atlas(size);
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, a.width, a.height, 0, GL_RED, GL_UNSIGNED_BYTE, a.alpha.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // Coverage read as premultiplied white, so glyphs go through the sprite path unchanged.
+    const GLint swizzle[4] = {GL_RED, GL_RED, GL_RED, GL_RED};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    ++stats->textureUploads;
+    glyphTextures.emplace(size, id);
+    return id;
+}
+
+void GlRenderer::Impl::collectGarbage() {
+    for (auto it = meshes.begin(); it != meshes.end();) {
+        if (it->second.owner.expired()) {
+            glDeleteVertexArrays(1, &it->second.vao);
+            glDeleteBuffers(1, &it->second.vbo);
+            glDeleteBuffers(1, &it->second.ebo);
+            it = meshes.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = textures.begin(); it != textures.end();) {
+        if (it->second.owner.expired()) {
+            glDeleteTextures(1, &it->second.id);
+            it = textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- [SECTION] world pass
+
+void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
+    const CameraView& cam = frame.camera;
+    const DirectionalLight& light = frame.light;
+    float aspect = float(size.x) / float(std::max(size.y, 1));
+    glm::mat4 view = cam.viewMatrix();
+    glm::mat4 viewProj = cam.projectionMatrix(aspect) * view;
+    glm::vec3 lightDir = glm::length(light.direction) > 0 ? glm::normalize(light.direction) : glm::vec3(0, -1, 0);
+
+    // Shadow map: an orthographic box along the light around the part of the world in front of
+    // the camera, snapped to whole texels so shadows do not crawl as the camera moves.
+    bool shadows = light.shadows && shadowFbo && light.shadowStrength > 0;
+    glm::mat4 lightViewProj(1);
+    if (shadows) {
+        float radius = light.shadowDistance * 0.6f;
+        glm::vec3 centre = cam.position + cam.forward() * (light.shadowDistance * 0.45f);
+        glm::vec3 up = std::abs(lightDir.y) > 0.95f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+        glm::mat4 lv = glm::lookAt(glm::vec3(0), lightDir, up);
+        glm::vec4 c = lv * glm::vec4(centre, 1);
+        float texel = 2 * radius / float(options.shadowMapSize);
+        c.x = std::floor(c.x / texel) * texel;
+        c.y = std::floor(c.y / texel) * texel;
+        float depth = 150;
+        glm::mat4 proj = glm::ortho(c.x - radius, c.x + radius, c.y - radius, c.y + radius, -c.z - depth, -c.z + depth);
+        lightViewProj = proj * lv;
+
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glViewport(0, 0, options.shadowMapSize, options.shadowMapSize);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE); // one-sided quads and planes cast too
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 3.0f);
+        glUseProgram(shadowProg);
+        setMat4(su.lightViewProj, lightViewProj);
+        for (const WorldItem& it : frame.items) {
+            if (!it.castShadows) continue;
+            const GlMesh* g = mesh(it.mesh);
+            if (!g) continue;
+            setMat4(su.model, it.model);
+            glBindVertexArray(g->vao);
+            for (size_t s = 0; s < g->subMeshes.size(); ++s) {
+                const Material* mat = frame.materialFor(it, s);
+                if (!mat->castShadows || mat->unlit || mat->color.a < 0.5f || !g->subMeshes[s].count) continue;
+                glDrawElements(GL_TRIANGLES, GLsizei(g->subMeshes[s].count), GL_UNSIGNED_INT,
+                               reinterpret_cast<void*>(size_t(g->subMeshes[s].first) * 4));
+                ++stats->drawCalls;
+            }
+        }
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+
+    glBindFramebuffer(GL_FRAMEBUFFER, samples ? msFbo : resolveFbo);
+    glViewport(0, 0, size.x, size.y);
+    glClearColor(cam.clearColor.r, cam.clearColor.g, cam.clearColor.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+
+    // Sky.
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    glUseProgram(skyProg);
+    setMat4(sku.invViewProj, glm::inverse(viewProj));
+    setVec3(sku.horizon, glm::vec3(cam.clearColor));
+    setVec3(sku.top, cam.skyTopColor);
+    setVec3(sku.camPos, cam.position);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats->drawCalls;
+
+    // Opaque and see-through items.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glUseProgram(worldProg);
+    setMat4(wu.viewProj, viewProj);
+    setMat4(wu.lightViewProj, lightViewProj);
+    setVec3(wu.lightDir, lightDir);
+    setVec3(wu.lightColor, light.color * light.intensity);
+    setVec3(wu.skyAmb, light.skyAmbient);
+    setVec3(wu.groundAmb, light.groundAmbient);
+    glUniform1f(wu.ambient, light.ambientIntensity);
+    glUniform1i(wu.shadows, shadows);
+    glUniform1f(wu.shadowStrength, light.shadowStrength);
+    glUniform2f(wu.shadowTexel, 1.0f / float(std::max(options.shadowMapSize, 1)), 1.0f / float(std::max(options.shadowMapSize, 1)));
+    setVec3(wu.camPos, cam.position);
+    setVec3(wu.fogColor, glm::vec3(cam.clearColor));
+    glUniform2f(wu.fog, cam.fogStart, cam.fogEnd);
+    glUniform1i(wu.tex, 0);
+    glUniform1i(wu.shadowMap, 1);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadows ? shadowTex : 0);
+    glActiveTexture(GL_TEXTURE0);
+
+    auto drawItem = [&](const WorldItem& it, bool transparentPass) {
+        const GlMesh* g = mesh(it.mesh);
+        if (!g) return;
+        bool any = false;
+        for (size_t s = 0; s < g->subMeshes.size(); ++s) {
+            const Material* mat = frame.materialFor(it, s);
+            if (mat->transparent() != transparentPass || !g->subMeshes[s].count) continue;
+            if (!any) {
+                setMat4(wu.model, it.model);
+                glm::mat3 nm = glm::inverseTranspose(glm::mat3(it.model));
+                glUniformMatrix3fv(wu.normalMat, 1, GL_FALSE, glm::value_ptr(nm));
+                // The view mirrors handedness, so outward faces arrive clockwise; a mirrored
+                // model flips that once more.
+                glFrontFace(glm::determinant(glm::mat3(it.model)) < 0 ? GL_CCW : GL_CW);
+                glBindVertexArray(g->vao);
+                any = true;
+            }
+            glUniform4fv(wu.color, 1, glm::value_ptr(mat->color));
+            setVec3(wu.emissive, mat->emissive);
+            glUniform1i(wu.unlit, mat->unlit);
+            glUniform1i(wu.hasTex, mat->texture != nullptr);
+            glBindTexture(GL_TEXTURE_2D, mat->texture ? texture(mat->texture) : white);
+            glDrawElements(GL_TRIANGLES, GLsizei(g->subMeshes[s].count), GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(size_t(g->subMeshes[s].first) * 4));
+            ++stats->drawCalls;
+            stats->triangles += int(g->subMeshes[s].count / 3);
+        }
+    };
+
+    transparent.clear();
+    for (uint32_t i = 0; i < frame.items.size(); ++i) {
+        const WorldItem& it = frame.items[i];
+        drawItem(it, false);
+        bool hasTransparent = false;
+        size_t subs = it.mesh ? std::max<size_t>(it.mesh->subMeshes.size(), 1) : 0;
+        for (size_t s = 0; s < subs && !hasTransparent; ++s) hasTransparent = frame.materialFor(it, s)->transparent();
+        if (hasTransparent) transparent.push_back({(view * it.model[3]).z, i});
+    }
+    if (!transparent.empty()) {
+        // Farthest first, so nearer glass blends over what is behind it.
+        std::sort(transparent.begin(), transparent.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        for (const auto& t : transparent) drawItem(frame.items[t.second], true);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
+    glBindVertexArray(0);
+    glFrontFace(GL_CCW);
+    glDisable(GL_CULL_FACE);
+}
+
+// ---------------------------------------------------------------- [SECTION] frame and read-back
+
+void GlRenderer::render(const RenderFrame& frame, glm::ivec2 size, const std::vector<OverlayCommand>* overlay,
+                        bool present) {
+    Impl& m = *impl_;
+    if (!m.ready || size.x <= 0 || size.y <= 0) return;
+    stats_ = RenderStats{};
+    if (m.fbSize != size) {
+        std::string error;
+        if (!m.createTargets(size, &error)) {
+            Log::warnOnce("render-targets", "render: ", error);
+            return;
+        }
+    }
+    if (++m.frameNumber % 240 == 0) m.collectGarbage();
+
+    m.drawWorld(frame, size);
+    m.drawUi(frame, size);
+    if (overlay && m.imgui) m.drawOverlay(*overlay, size, beforeOverlayFrame);
+
+    if (m.samples) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m.msFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m.resolveFbo);
+        glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    if (present) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m.resolveFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    stats_.gpuMeshes = m.meshes.size();
+    stats_.gpuTextures = m.textures.size() + m.glyphTextures.size();
+}
+
+bool GlRenderer::readPixels(std::vector<uint8_t>& rgba, glm::ivec2& size) const {
+    const Impl& m = *impl_;
+    if (!m.ready || !m.resolveFbo) return false;
+    size = m.fbSize;
+    std::vector<uint8_t> raw(size_t(size.x) * size.y * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m.resolveFbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    // GL's rows start at the bottom; images start at the top.
+    rgba.resize(raw.size());
+    size_t row = size_t(size.x) * 4;
+    for (int y = 0; y < size.y; ++y)
+        std::copy_n(raw.begin() + ptrdiff_t(size_t(size.y - 1 - y) * row), row, rgba.begin() + ptrdiff_t(size_t(y) * row));
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+    return true;
+}
+
+bool GlRenderer::saveScreenshot(const std::string& path) const {
+    std::vector<uint8_t> px;
+    glm::ivec2 size;
+    return readPixels(px, size) && writePng(path, size.x, size.y, px.data());
+}
+
+} // namespace jw

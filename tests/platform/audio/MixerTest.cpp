@@ -1,0 +1,138 @@
+#include "platform/audio/Audio.h"
+#include "platform/audio/Mixer.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace jw;
+
+namespace {
+
+// A mono clip whose sample i is `value` for i < n (constant, so mixing is easy to predict).
+AudioClipPtr constant(float value, size_t n, int rate = Mixer::sampleRate) {
+    auto c = std::make_shared<AudioClip>();
+    c->sampleRate = rate;
+    c->samples.assign(n, value);
+    return c;
+}
+
+// Sample i = i / 128 (exact in float, and below the output clamp at 1).
+constexpr float step = 1.0f / 128;
+AudioClipPtr ramp(size_t n) {
+    auto c = std::make_shared<AudioClip>();
+    for (size_t i = 0; i < n; ++i) c->samples.push_back(float(i) * step);
+    return c;
+}
+
+std::vector<float> mixFrames(Mixer& m, int frames) {
+    std::vector<float> out(size_t(frames) * 2, 99.0f);
+    m.mix(out.data(), frames);
+    return out;
+}
+
+} // namespace
+
+TEST(Mixer, SumsVoicesWithVolumeAndPan) {
+    Mixer m;
+    VoiceId a = m.play(constant(0.25f, 1000), {.volume = 1.0f});
+    VoiceId b = m.play(constant(0.1f, 1000), {.volume = 0.5f, .pan = 1.0f}); // hard right
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a, b);
+    auto out = mixFrames(m, 100);
+    EXPECT_FLOAT_EQ(out[0], 0.25f);               // left: only a
+    EXPECT_NEAR(out[1], 0.25f + 0.05f, 1e-6f);    // right: a + half of b
+    EXPECT_FLOAT_EQ(out[198], 0.25f);
+    EXPECT_EQ(m.activeVoices(), 2);
+
+    m.setBusVolume(AudioBus::Effects, 0.5f); // volume changes glide instead of jumping
+    out = mixFrames(m, Mixer::rampFrames + 10);
+    EXPECT_GT(out[0], 0.125f);
+    EXPECT_NEAR(out[(Mixer::rampFrames + 5) * 2], 0.125f, 1e-5f);
+}
+
+TEST(Mixer, OneShotEndsLoopWrapsStopFades) {
+    Mixer m;
+    VoiceId once = m.play(ramp(10));
+    auto out = mixFrames(m, 16);
+    for (int i = 0; i < 10; ++i) EXPECT_FLOAT_EQ(out[i * 2], float(i) * step);
+    for (int i = 10; i < 16; ++i) EXPECT_FLOAT_EQ(out[i * 2], 0.0f); // silent after its end
+    EXPECT_FALSE(m.isPlaying(once));
+
+    VoiceId loop = m.play(ramp(10), {.loop = true});
+    out = mixFrames(m, 25);
+    for (int i = 0; i < 25; ++i) EXPECT_FLOAT_EQ(out[i * 2], float(i % 10) * step) << i;
+    EXPECT_TRUE(m.isPlaying(loop));
+    EXPECT_NEAR(m.position(loop), 5.0 / Mixer::sampleRate, 1e-9);
+
+    m.stop(loop);
+    EXPECT_FALSE(m.isPlaying(loop)); // at once, although the sound fades out over a few ms
+    out = mixFrames(m, Mixer::rampFrames + 20);
+    EXPECT_GT(out[2 * 2], 0.0f);
+    EXPECT_FLOAT_EQ(out[(Mixer::rampFrames + 10) * 2], 0.0f);
+    EXPECT_EQ(m.activeVoices(), 0);
+}
+
+TEST(Mixer, ResamplesOtherRates) {
+    Mixer m;
+    // A 24 kHz clip of 100 frames lasts 200 output frames; linear interpolation fills between.
+    auto c = std::make_shared<AudioClip>();
+    c->sampleRate = 24000;
+    for (int i = 0; i < 100; ++i) c->samples.push_back(float(i) * step);
+    VoiceId v = m.play(c);
+    auto out = mixFrames(m, 199);
+    EXPECT_FLOAT_EQ(out[1 * 2], 0.5f * step);
+    EXPECT_FLOAT_EQ(out[21 * 2], 10.5f * step);
+    EXPECT_TRUE(m.isPlaying(v));
+    out = mixFrames(m, 1); // the 200th frame is its last
+    EXPECT_FALSE(m.isPlaying(v));
+}
+
+TEST(Mixer, StaleIdsAndStealing) {
+    Mixer m;
+    VoiceId first = m.play(constant(0.1f, 5));
+    m.advance(10);
+    EXPECT_FALSE(m.isPlaying(first));
+    // The same slot comes back with a new generation; the old id must not reach it.
+    VoiceId second = m.play(constant(0.1f, 1000));
+    EXPECT_NE(first, second);
+    m.stop(first);
+    EXPECT_TRUE(m.isPlaying(second));
+    EXPECT_FALSE(m.isPlaying(VoiceId{}));
+
+    std::vector<VoiceId> ids{second};
+    for (int i = 1; i < Mixer::maxVoices; ++i) ids.push_back(m.play(constant(0.1f, 1000)));
+    VoiceId extra = m.play(constant(0.1f, 1000)); // full: the oldest one-shot gives way
+    EXPECT_TRUE(extra);
+    EXPECT_FALSE(m.isPlaying(ids[0]));
+    EXPECT_TRUE(m.isPlaying(ids[1]));
+
+    Mixer loops;
+    for (int i = 0; i < Mixer::maxVoices; ++i) loops.play(constant(0.1f, 100), {.loop = true});
+    EXPECT_FALSE(loops.play(constant(0.1f, 100))); // music and ambience are never cut off
+}
+
+TEST(Mixer, PauseHoldsPlace) {
+    Mixer m;
+    VoiceId v = m.play(ramp(100));
+    m.advance(10);
+    m.setPaused(true);
+    auto out = mixFrames(m, 20);
+    EXPECT_FLOAT_EQ(out[0], 0.0f);
+    m.setPaused(false);
+    out = mixFrames(m, 1);
+    EXPECT_FLOAT_EQ(out[0], 10.0f * step);
+    EXPECT_TRUE(m.isPlaying(v));
+}
+
+TEST(Audio, WithoutDeviceVoicesStillEndOnTime) {
+    setenv("JW_AUDIO", "none", 1);
+    EXPECT_FALSE(Audio::openDevice());
+    EXPECT_FALSE(Audio::hasDevice());
+    VoiceId v = Audio::play(constant(0.5f, Mixer::sampleRate / 2)); // half a second
+    for (int frame = 0; frame < 29; ++frame) Audio::update(1.0 / 60);
+    EXPECT_TRUE(Audio::isPlaying(v));
+    Audio::update(1.0 / 60);
+    Audio::update(1.0 / 60);
+    EXPECT_FALSE(Audio::isPlaying(v));
+}
