@@ -1,0 +1,79 @@
+// The command line as a user meets it: the real executable, its output and exit codes.
+
+#include "support/TempAssets.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+
+namespace jw::test {
+namespace {
+
+struct Outcome {
+    int code;
+    std::string out; // stdout and stderr together
+};
+
+Outcome jaywalk(const std::string& args, const std::string& env = "") {
+    const char* exe = std::getenv("JW_JAYWALK");
+    const std::string cmd = env + " " + std::string(exe ? exe : "./build/jaywalk") + " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    std::array<char, 4096> buf;
+    while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
+    const int status = pclose(p);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+size_t lines(const std::string& s) {
+    size_t n = 0;
+    for (char c : s) n += c == '\n';
+    return n;
+}
+
+TEST(CommandLine, HelpAndVersion) {
+    Outcome h = jaywalk("--help");
+    EXPECT_EQ(h.code, 0);
+    EXPECT_NE(h.out.find("jaywalk sim"), std::string::npos);
+    EXPECT_NE(h.out.find("jaywalk level"), std::string::npos);
+    Outcome v = jaywalk("--version");
+    EXPECT_EQ(v.code, 0);
+    EXPECT_EQ(v.out.rfind("jaywalk ", 0), 0u);
+}
+
+TEST(CommandLine, BadUsageGivesOneLineAndCode2) {
+    const char* cases[] = {"frobnicate", "sim --scene", "sim --scene Nowhere", "sim --scene Boot --seconds -1",
+                           "sim --scene Boot --wobble", "level", "level run only-one-arg"};
+    for (const char* c : cases) {
+        Outcome r = jaywalk(c);
+        EXPECT_EQ(r.code, 2) << c << ": " << r.out;
+        EXPECT_EQ(lines(r.out), 1u) << c << ": " << r.out;
+    }
+}
+
+TEST(CommandLine, ValidateNamesTheFileAndPathOfABadFile) {
+    TempAssets assets;
+    assets.write("build.json", R"({"scenes":["A"]})");
+    assets.write("scenes/A.scene.json", R"({"objects":[{"id":1,"name":"X","components":[{"type":"Nope"}]}]})");
+    Outcome r = jaywalk("level validate scenes/A.scene.json", "JW_ASSETS=" + assets.dir());
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.out.find("scenes/A.scene.json: /objects/0/components/0/type: unknown component 'Nope'"),
+              std::string::npos)
+        << r.out;
+    assets.write("scenes/A.scene.json", R"({"objects":[{"id":1,"name":"X"}]})");
+    EXPECT_EQ(jaywalk("level validate scenes/A.scene.json", "JW_ASSETS=" + assets.dir()).code, 0);
+    Outcome missing = jaywalk("level validate scenes/Missing.scene.json", "JW_ASSETS=" + assets.dir());
+    EXPECT_EQ(missing.code, 2);
+}
+
+TEST(CommandLine, ShippedAssetsValidate) {
+    Outcome r = jaywalk("level validate");
+    EXPECT_EQ(r.code, 0) << r.out;
+}
+
+} // namespace
+} // namespace jw::test
