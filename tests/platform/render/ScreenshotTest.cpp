@@ -1,0 +1,211 @@
+#include "platform/render/Overlay.h"
+#include "platform/render/Primitives.h"
+#include "platform/render/gl/GlRenderer.h"
+#include "platform/render/gl/Window.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+using namespace jw;
+
+namespace {
+
+struct Region {
+    glm::vec3 mean{0};
+    float brightShare = 0; // pixels brighter than 200 on every channel
+};
+
+Region measure(const std::vector<uint8_t>& px, glm::ivec2 size, PixelRect r) {
+    Region out;
+    int n = 0, bright = 0;
+    for (int y = int(r.y); y < int(r.y + r.h); ++y)
+        for (int x = int(r.x); x < int(r.x + r.w); ++x) {
+            const uint8_t* p = &px[(size_t(y) * size.x + x) * 4];
+            out.mean += glm::vec3(p[0], p[1], p[2]);
+            bright += p[0] > 200 && p[1] > 200 && p[2] > 200;
+            ++n;
+        }
+    out.mean /= float(std::max(n, 1));
+    out.brightShare = float(bright) / float(std::max(n, 1));
+    return out;
+}
+
+PixelRect around(glm::vec2 c, float half) { return {c.x - half, c.y - half, 2 * half, 2 * half}; }
+
+// One window and renderer for the whole program: under Xvfb each context costs a few hundred ms.
+class Gl : public ::testing::Test {
+protected:
+    static inline std::unique_ptr<Window> window;
+    static inline std::unique_ptr<GlRenderer> renderer;
+    static inline std::string why;
+
+    static void SetUpTestSuite() {
+        if (!Window::displayAvailable()) {
+            why = "no display (./dev test runs this under xvfb-run)";
+            return;
+        }
+        window = Window::create({.title = "render test", .size = {540, 960}, .hidden = true, .vsync = false}, &why);
+        if (!window) return;
+        renderer = std::make_unique<GlRenderer>();
+        if (!renderer->init({}, &why)) renderer.reset();
+    }
+    static void TearDownTestSuite() {
+        renderer.reset();
+        window.reset();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    void SetUp() override {
+        if (!renderer) GTEST_SKIP() << why;
+    }
+};
+
+} // namespace
+
+TEST_F(Gl, ScreenshotOfAWorldWithInterface) {
+    const glm::ivec2 size(540, 960);
+    auto ground = Material::colored("Grass", {0.35f, 0.75f, 0.35f, 1});
+    auto red = Material::colored("Car", {0.9f, 0.15f, 0.1f, 1});
+    auto glass = Material::colored("Glass", {0.2f, 0.4f, 1.0f, 0.5f});
+
+    RenderFrame f;
+    f.camera.position = {0, 5, -9};
+    f.camera.rotation = glm::quatLookAtLH(glm::normalize(glm::vec3(0, -4.5f, 9)), glm::vec3(0, 1, 0));
+    f.addItem(primitives::plane({40, 40}, 8), glm::mat4(1), ground.get());
+    glm::vec3 boxAt(1.5f, 0.75f, 0);
+    f.addItem(primitives::box(), glm::scale(glm::translate(glm::mat4(1), boxAt), glm::vec3(1.5f)), red.get());
+    // Mirrored: must still show its outside (the winding flips with the determinant).
+    glm::vec3 sphereAt(-1.8f, 0.8f, 0);
+    f.addItem(primitives::sphere(), glm::scale(glm::translate(glm::mat4(1), sphereAt), glm::vec3(-1.6f, 1.6f, 1.6f)), red.get());
+    f.addItem(primitives::quad({2, 2}), glm::translate(glm::mat4(1), glm::vec3(-1.8f, 1.2f, -3)), glass.get());
+
+    PixelRect panel{40, 40, 200, 90};
+    f.addImage(panel, {0.1f, 0.2f, 0.9f, 1});
+    PixelRect label{40, 160, 460, 90};
+    f.addImage(label, {0.15f, 0.15f, 0.15f, 1});
+    f.addText(label, "JAYWALK 0-1", 64, {1, 1, 1, 1});
+    PixelRect bar{40, 280, 400, 30};
+    f.addImage(bar, {0, 0, 0, 1});
+    f.addImage(bar, {1, 0.8f, 0, 1}).fill = FillMethod::Horizontal;
+    f.ui.back().fillAmount = 0.25f;
+
+    Overlay::clear();
+    Overlay::Box({300, 40, 200, 60});
+    Overlay::Label({300, 40, 200, 60}, " 60fps", {.fontSize = 40, .color = {1, 1, 1, 1}});
+
+    renderer->render(f, size);
+    window->swap();
+    std::vector<uint8_t> px;
+    glm::ivec2 got;
+    ASSERT_TRUE(renderer->readPixels(px, got));
+    ASSERT_EQ(got, size);
+    EXPECT_TRUE(writePng(std::string(JW_BINARY_DIR) + "/render_smoke.png", size.x, size.y, px.data()));
+
+    // Sky at the top of the world view is blue; the ground below is green.
+    Region sky = measure(px, size, {250, 50, 40, 80});
+    EXPECT_GT(sky.mean.b, sky.mean.r + 40) << "sky";
+    Region grass = measure(px, size, {100, 900, 340, 50});
+    EXPECT_GT(grass.mean.g, grass.mean.r + 40) << "ground";
+    EXPECT_GT(grass.mean.g, grass.mean.b + 40) << "ground";
+
+    // The box sits where the camera maths says it does, and it is red.
+    glm::vec3 boxPx = f.camera.worldToScreen(boxAt, size);
+    Region box = measure(px, size, around(boxPx, 12));
+    EXPECT_GT(box.mean.r, box.mean.g + 60) << "box at " << boxPx.x << "," << boxPx.y;
+    glm::vec3 spherePx = f.camera.worldToScreen(sphereAt + glm::vec3(0, 0.3f, 0), size);
+    Region sphere = measure(px, size, around(spherePx, 6));
+    EXPECT_GT(sphere.mean.r, sphere.mean.g + 40) << "mirrored sphere";
+    // +X is on the right of the screen.
+    EXPECT_GT(boxPx.x, size.x / 2);
+    EXPECT_LT(spherePx.x, size.x / 2);
+
+    // A shadow: light travels left and away, so the ground just left of the box is in its shade
+    // and darker than open grass.
+    glm::vec3 shadowPx = f.camera.worldToScreen(glm::vec3(0.5f, 0, 0.3f), size);
+    Region shade = measure(px, size, around(shadowPx, 5));
+    Region open = measure(px, size, around(f.camera.worldToScreen(glm::vec3(-6, 0, -2), size), 5));
+    EXPECT_LT(shade.mean.g, open.mean.g * 0.9f) << "shadow at " << shadowPx.x << "," << shadowPx.y;
+
+    // Interface: the panel in its colour, the label with white ink, the bar filled a quarter.
+    Region p = measure(px, size, {panel.x + 10, panel.y + 10, panel.w - 20, panel.h - 20});
+    EXPECT_NEAR(p.mean.b, 0.9f * 255, 3);
+    EXPECT_NEAR(p.mean.r, 0.1f * 255, 3);
+    Region ink = measure(px, size, label);
+    EXPECT_GT(ink.brightShare, 0.05f);
+    EXPECT_LT(ink.brightShare, 0.6f);
+    Region filled = measure(px, size, {bar.x + 5, bar.y + 5, bar.w * 0.25f - 10, bar.h - 10});
+    Region empty = measure(px, size, {bar.x + bar.w * 0.25f + 5, bar.y + 5, bar.w * 0.75f - 10, bar.h - 10});
+    EXPECT_GT(filled.mean.r, 240);
+    EXPECT_LT(empty.mean.r, 10);
+
+    // The overlay box darkens the sky behind it, and its label is drawn.
+    Region over = measure(px, size, {300, 40, 200, 60});
+    Region beside = measure(px, size, {300, 110, 200, 40});
+    EXPECT_LT(over.mean.b, beside.mean.b - 30);
+    EXPECT_GT(over.brightShare, 0.03f);
+
+    EXPECT_GT(renderer->stats().drawCalls, 4);
+    EXPECT_EQ(renderer->stats().gpuMeshes, 4u);
+}
+
+TEST_F(Gl, RadialAndVerticalFillsAndNineSlice) {
+    const glm::ivec2 size(540, 960);
+    RenderFrame f;
+    f.light.shadows = false;
+    auto white = Sprite::solid(64, 64, {255, 255, 255, 255});
+    white->border = {16, 16, 16, 16};
+
+    PixelRect meter{60, 60, 200, 200};
+    UiCommand& radial = f.addImage(meter, {1, 0, 0, 1}, white);
+    radial.fill = FillMethod::Radial360;
+    radial.fillOrigin = FillOrigin::Top;
+    radial.fillAmount = 0.25f; // clockwise from 12 o'clock: the top-right quarter only
+
+    PixelRect column{300, 60, 60, 200};
+    UiCommand& vertical = f.addImage(column, {0, 1, 0, 1});
+    vertical.fill = FillMethod::Vertical;
+    vertical.fillOrigin = FillOrigin::Bottom;
+    vertical.fillAmount = 0.5f;
+
+    // A sliced sprite whose corners are transparent: the rect's corners stay see-through at any size.
+    auto rounded = Sprite::solid(32, 32, {255, 255, 255, 255});
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            if ((x < 4 || x >= 28) && (y < 4 || y >= 28)) rounded->pixels[(y * 32 + x) * 4 + 3] = 0;
+    rounded->border = {8, 8, 8, 8};
+    PixelRect wide{60, 400, 420, 100};
+    UiCommand& sliced = f.addImage(wide, {1, 1, 0, 1}, rounded);
+    sliced.sliced = true;
+
+    UiCommand& tilted = f.addImage({200, 650, 100, 100}, {0, 0, 0, 1});
+    tilted.rotation = 45;
+
+    renderer->render(f, size, nullptr);
+    std::vector<uint8_t> px;
+    glm::ivec2 got;
+    ASSERT_TRUE(renderer->readPixels(px, got));
+    writePng(std::string(JW_BINARY_DIR) + "/render_fills.png", size.x, size.y, px.data());
+
+    auto red = [&](float x, float y) { return measure(px, size, around({x, y}, 4)).mean.r; };
+    EXPECT_GT(red(200, 110), 240); // top right quarter
+    EXPECT_LT(red(110, 110), 200); // top left: sky shows through
+    EXPECT_LT(red(200, 210), 200); // bottom right
+    auto green = [&](float x, float y) { return measure(px, size, around({x, y}, 4)).mean; };
+    EXPECT_GT(green(330, 220).g, 240);
+    EXPECT_LT(green(330, 100).g, green(330, 220).g - 20);
+
+    // Corner pixel of the sliced rect shows the sky; just inside the border is yellow.
+    glm::vec3 corner = measure(px, size, {wide.x, wide.y, 2, 2}).mean;
+    glm::vec3 inside = measure(px, size, {wide.x + 12, wide.y + 12, 4, 4}).mean;
+    EXPECT_GT(corner.b, corner.r) << "corner";
+    EXPECT_GT(inside.r, 240);
+    EXPECT_LT(inside.b, 20);
+
+    // A 45-degree square covers its centre and the midpoints of its sides' extension, not its
+    // original corners.
+    EXPECT_LT(measure(px, size, around({250, 700}, 4)).mean.r, 10);
+    EXPECT_LT(measure(px, size, around({250, 652}, 2)).mean.r, 10); // a diamond tip now
+    EXPECT_GT(measure(px, size, around({203, 653}, 2)).mean.b, 100);  // old corner: sky
+}
