@@ -1,5 +1,6 @@
 #include "platform/audio/Audio.h"
 
+#include "platform/assets/Assets.h"
 #include "platform/audio/Synth.h"
 
 #include <SDL.h>
@@ -103,7 +104,7 @@ AudioClipPtr Sounds::get(const std::string& name) {
     if (it != cache.end()) return it->second;
 
     AudioClipPtr clip;
-    std::string file = std::string(JW_ASSET_DIR) + "/audio/" + name + ".wav";
+    std::string file = Assets::fullPath("audio/" + name + ".wav");
     if (std::filesystem::exists(file)) clip = AudioClip::loadWav(file);
     if (!clip) {
         static const std::map<std::string, std::function<std::shared_ptr<AudioClip>()>> builtIn = {

@@ -1,5 +1,7 @@
 #include "platform/audio/AudioClip.h"
 
+#include "platform/assets/Assets.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -13,7 +15,7 @@ namespace jw {
 std::shared_ptr<AudioClip> AudioClip::loadWav(const std::string& path, std::string* error) {
     std::string full = path;
     if (!full.empty() && !std::filesystem::path(full).is_absolute())
-        full = (std::filesystem::path(JW_ASSET_DIR) / path).string();
+        full = Assets::fullPath(path);
     SDL_AudioSpec spec;
     Uint8* buf = nullptr;
     Uint32 len = 0;

@@ -1,5 +1,7 @@
 #include "platform/render/Material.h"
 
+#include "platform/assets/Assets.h"
+
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -117,6 +119,14 @@ MaterialPtr Material::load(const std::string& path, std::string* error) {
 }
 
 MaterialPtr Material::get(const std::string& path, std::string* error) {
+    if (!std::filesystem::path(path).is_absolute()) {
+        try {
+            return Assets::load<Material>(path);
+        } catch (const std::exception& e) {
+            if (error) *error = e.what();
+            return nullptr;
+        }
+    }
     static std::mutex mutex;
     static std::unordered_map<std::string, MaterialPtr> cache;
     std::lock_guard lock(mutex);
@@ -137,6 +147,15 @@ MaterialPtr Material::colored(const std::string& name, glm::vec4 color) {
 const MaterialPtr& Material::fallback() {
     static const MaterialPtr m = colored("Default", glm::vec4(0.78f, 0.78f, 0.8f, 1.0f));
     return m;
+}
+
+JW_REGISTRATION {
+    Assets::registerLoader<Material>([](const std::string& rel) {
+        std::string error;
+        MaterialPtr m = Material::load(rel, &error);
+        if (!m) throw AssetError(error);
+        return m;
+    });
 }
 
 nlohmann::json Material::toJson() const {

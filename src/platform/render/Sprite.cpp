@@ -1,5 +1,7 @@
 #include "platform/render/Sprite.h"
 
+#include "platform/assets/Assets.h"
+
 #include <nlohmann/json.hpp>
 #include <stb_image.h>
 
@@ -14,7 +16,7 @@ namespace fs = std::filesystem;
 
 std::string assetFilePath(const std::string& path) {
     if (path.empty() || fs::path(path).is_absolute()) return path;
-    return (fs::path(JW_ASSET_DIR) / path).string();
+    return Assets::fullPath(path);
 }
 
 glm::vec4 Sprite::pixel(int x, int y) const {
@@ -82,6 +84,15 @@ SpritePtr Sprite::load(const std::string& path, std::string* error) {
 }
 
 SpritePtr Sprite::get(const std::string& path, std::string* error) {
+    if (!fs::path(path).is_absolute()) {
+        // Through the asset database, so {"asset": "sprites/x.png"} fields share the instance.
+        try {
+            return Assets::load<Sprite>(path);
+        } catch (const std::exception& e) {
+            if (error) *error = e.what();
+            return nullptr;
+        }
+    }
     static std::mutex mutex;
     static std::unordered_map<std::string, SpritePtr> cache;
     std::lock_guard lock(mutex);
@@ -90,6 +101,15 @@ SpritePtr Sprite::get(const std::string& path, std::string* error) {
     SpritePtr s = load(path, error);
     if (s) cache.emplace(path, s);
     return s;
+}
+
+JW_REGISTRATION {
+    Assets::registerLoader<Sprite>([](const std::string& rel) {
+        std::string error;
+        SpritePtr s = Sprite::load(rel, &error);
+        if (!s) throw AssetError(error);
+        return s;
+    });
 }
 
 SpritePtr Sprite::solid(int width, int height, glm::u8vec4 rgba, std::string name) {
