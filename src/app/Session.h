@@ -1,0 +1,26 @@
+#pragma once
+// What every run mode sets up before the first frame and tears down after the last: the user
+// data folder and stored settings, the publisher package's run-mode overrides, the random seed,
+// the camera and vibration hooks.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace jw {
+
+struct SessionOptions {
+    std::string dataDir;   // empty: the platform's user data folder
+    bool memoryOnly = false; // keep stored settings in memory (screenshots, benchmarks)
+    std::string ads = "video"; // video | instant | none
+    std::string ab;        // "MapAndBonus=on|off" or empty
+    uint64_t seed = 1;
+};
+
+// Throws UsageError for bad option values.
+void startSession(const SessionOptions& o);
+void endSession();
+// The bot's per-frame step for the window loop (empty when no bot is built in).
+std::function<void()> botStep();
+
+} // namespace jw

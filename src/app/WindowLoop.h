@@ -1,0 +1,49 @@
+#pragma once
+// The windowed frame loop shared by `jaywalk play` and `jaywalk shot`.
+//
+// One window frame (the engine's own frame order is in platform/core/Engine.h):
+//   1. SDL events become this frame's input (GlApp::pumpEvents); keys and the gamepad are mapped
+//      onto the on-screen controls.
+//   2. The engine runs its frame (loads, starts, physics, updates, tasks, tweens, late updates,
+//      destruction) with the real time since the last frame, unless the game is paused.
+//   3. Sound moves on; vibration requests become rumble.
+//   4. The scene, the interface canvas and the overlay are gathered into a RenderFrame and drawn.
+
+#include "platform/render/RenderFrame.h"
+#include "platform/render/gl/GlApp.h"
+
+#include <functional>
+#include <string>
+
+namespace jw {
+
+struct WindowLoopOptions {
+    glm::ivec2 size{540, 960};
+    bool hidden = false;
+    bool fixedStep = false; // screenshots: every frame advances exactly 1/60 s
+};
+
+class WindowLoop {
+public:
+    // False with `error` when no window can be opened (no display, no GL 3.3).
+    bool open(const WindowLoopOptions& o, std::string* error);
+    // Runs frames until the window closes or `frames` have run (0: no limit). `beforeFrame` runs
+    // after the input of each frame has been read (the bot plays there).
+    void run(long frames, const std::function<void()>& beforeFrame = {});
+    bool screenshot(const std::string& png) const { return app_.screenshot(png); }
+    GlApp& app() { return app_; }
+
+private:
+    void mapKeysToControls();
+    void drawFrame();
+    void drawPausePanel();
+    void handlePausePointer();
+
+    GlApp app_;
+    RenderFrame frame_;
+    WindowLoopOptions options_;
+    bool paused_ = false;
+    float pausedTimeScale_ = 1;
+};
+
+} // namespace jw
