@@ -1,0 +1,54 @@
+#pragma once
+// The character-unlock panel shown with the end panels in the map-and-bonus variant. After a
+// win the level's coins fly into the meter icon by icon (0.25 s each), the meter rises over
+// 2.5 s, the new fill is stored, and a full meter unlocks the next character.
+
+#include "platform/assets/Assets.h"
+#include "platform/core/Component.h"
+#include "platform/render/Sprite.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace jw {
+
+class Image;
+class Text;
+
+struct CharecterScriptStruct {
+    int32_t charecterUnlockAmount = 0;
+    AssetRef<Sprite> charecterFillSprite;
+    AssetRef<Sprite> backgroundImageSprite;
+};
+
+class CharecterUnlockManager : public Component {
+public:
+    Ref<SceneObject> charecterUnlockPanal;
+    Ref<SceneObject> numberPanal;
+    Ref<SceneObject> unlockedPanal;
+    Ref<Image> charecterBackgroundImage;
+    Ref<Image> fillImage;
+    Ref<Image> unlockedImage;
+    Ref<Text> coin;
+    Ref<Text> combo;
+    Ref<Text> total;
+    int32_t coinUnit = 0;
+    int32_t comboUnit = 0;
+    int32_t totalUint = 0;
+    int32_t curretnCharecterUnlockAmount = 200;
+    float fillUnitPerCoin = 0;
+    std::vector<Ref<SceneObject>> coinImages;
+    std::vector<CharecterScriptStruct> charecterScriptStructs;
+
+    void ActicateCharecterUlockPanalOnComplete();
+    void ActicateCharecterUlockPanalOnFailed();
+
+    void Start() override;
+
+private:
+    void FlyIcon(int k, int share);
+    void writeLabels();
+    void writeTotal();
+};
+
+} // namespace jw
