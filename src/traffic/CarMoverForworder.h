@@ -37,6 +37,7 @@ public:
 private:
     void lapTo(float duration, void (CarMoverForworder::*next)());
     void slowLap();
+    void enableOwnBoxColliders();
     void toStart();
     bool lanePointsOk() const;
     float slowMultiplayer_ = 1;
