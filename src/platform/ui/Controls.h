@@ -34,7 +34,7 @@ public:
     bool interactable = false; // the game's sliders are read-outs; true lets the finger drag it
     Event onValueChanged;
 
-    float value() const { return value_; }
+    float value() const;
     // Kept within minValue .. maxValue.
     void setValue(float v);
     float normalizedValue() const;

@@ -27,7 +27,7 @@ public:
     enum class Origin { Left, Right, Bottom, Top };
 
     AssetRef<Sprite> sprite;
-    Type type = Type::Simple;
+    Type imageType = Type::Simple;
     FillMethod fillMethod = FillMethod::Horizontal;
     Origin fillOrigin = Origin::Left;
     bool fillClockwise = true;
@@ -37,7 +37,10 @@ public:
     // Kept within 0 to 1.
     void setFillAmount(float v);
     void setSprite(const AssetRef<Sprite>& s) { sprite = s; }
-    void setSprite(SpritePtr s) { sprite = AssetRef<Sprite>(std::move(s), s ? s->name : std::string()); }
+    void setSprite(SpritePtr s) {
+        std::string n = s ? s->name : std::string();
+        sprite = AssetRef<Sprite>(std::move(s), std::move(n));
+    }
 
 private:
     friend struct ImageAccess;

@@ -1,8 +1,12 @@
 #pragma once
 // The on-screen joystick: a drag inside its area moves the knob; Horizontal() reads -1 to 1 and
 // falls back to 0 when released. Keyboard, gamepad and bot input feed it through setExternal().
+// The pointer routing (UiInput.h) drives the drag: the value is the finger's offset from the
+// joystick's centre over its radius (half its smaller side, times handleRange), held within
+// the unit circle.
 
 #include "platform/core/Component.h"
+#include "platform/core/SceneObject.h"
 
 #include <glm/glm.hpp>
 
@@ -20,8 +24,15 @@ public:
     void release() { drag_ = glm::vec2(0); }
 
     float handleRange = 1; // knob travel as a share of the joystick's radius
+    Ref<Transform> handle; // the knob, moved with the drag (optional)
+
+    // The routing's drag: window pixels of the finger.
+    void dragTo(glm::vec2 pointerPx);
+    void endDrag();
+    void OnDisable() override;
 
 private:
+    void placeKnob();
     glm::vec2 drag_{0};
     glm::vec2 external_{0};
 };
