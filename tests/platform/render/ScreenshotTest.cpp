@@ -11,6 +11,13 @@
 
 using namespace jw;
 
+// SDL's video start-up leaves a D-Bus read buffer and the GL dispatch library a small table
+// behind on purpose (they live for the process). Neither is ours to free, so the leak checker
+// of sanitizer builds is told to look past them, and only them.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\nleak:libGLX_mesa.so\nleak:libGLdispatch.so\nleak:libGLX.so\n";
+}
+
 namespace {
 
 struct Region {
@@ -55,7 +62,8 @@ protected:
     static void TearDownTestSuite() {
         renderer.reset();
         window.reset();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // Video stays initialised: quitting it unloads the GL libraries, and leak reports from
+        // unloaded libraries cannot be told apart from ours.
     }
     void SetUp() override {
         if (!renderer) GTEST_SKIP() << why;
