@@ -1,0 +1,21 @@
+#include "platform/publisher/PublisherPolicy.h"
+
+#include "platform/reflect/Reflect.h"
+
+namespace jw {
+
+const PublisherPolicy& PublisherPolicy::defaults() {
+    static const PublisherPolicy p;
+    return p;
+}
+
+JW_REGISTRATION {
+    registerDataAsset<PublisherPolicy>("PublisherPolicy")
+        .field("interstitialAfterLevelEnds", &PublisherPolicy::interstitialAfterLevelEnds)
+        .field("interstitialMinGapSeconds", &PublisherPolicy::interstitialMinGapSeconds)
+        .field("interstitialSeconds", &PublisherPolicy::interstitialSeconds)
+        .field("rewardedSeconds", &PublisherPolicy::rewardedSeconds)
+        .field("mapAndBonusPercent", &PublisherPolicy::mapAndBonusPercent);
+}
+
+} // namespace jw
