@@ -1,0 +1,295 @@
+#include "platform/storage/Settings.h"
+
+#include "platform/core/Log.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <signal.h>
+#include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace jw {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Value {
+    bool isFloat = false;
+    int i = 0;
+    float f = 0;
+};
+
+struct Store {
+    std::map<std::string, Value, std::less<>> values;
+    std::string dir;  // empty: in memory
+    std::string path; // dir/settings.json
+    bool unsaved = false; // the last write failed: even an unchanged Set tries again
+};
+
+Store& store() {
+    static Store s;
+    return s;
+}
+
+std::string tempPrefix() { return std::string(Settings::kFileName) + ".tmp-"; }
+
+// A float as its shortest decimal that reads back to the same float, so the file says 0.15, not
+// 0.15000000596046448.
+double shortestDouble(float f) {
+    char buf[48];
+    const auto res = std::to_chars(buf, buf + sizeof buf, f);
+    return std::strtod(std::string(buf, res.ptr).c_str(), nullptr);
+}
+
+std::string render(const Store& s) {
+    nlohmann::json j = nlohmann::json::object();
+    for (const auto& [k, v] : s.values) {
+        if (v.isFloat) j[k] = shortestDouble(v.f);
+        else j[k] = v.i;
+    }
+    return j.dump(2) + "\n";
+}
+
+bool writeAll(int fd, const std::string& text) {
+    const char* p = text.data();
+    size_t left = text.size();
+    while (left) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= size_t(n);
+    }
+    return true;
+}
+
+// Safe replace of `path` by `text` (see the header). On failure the old file is untouched.
+bool replaceFile(const std::string& dir, const std::string& path, const std::string& text,
+                 std::string& why) {
+    const std::string tmp = dir + "/" + tempPrefix() + std::to_string(::getpid());
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        why = "cannot create " + tmp + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = writeAll(fd, text);
+    if (!ok) why = std::string("write failed: ") + std::strerror(errno);
+    if (ok && ::fsync(fd) != 0) {
+        ok = false;
+        why = std::string("fsync failed: ") + std::strerror(errno);
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        why = std::string("close failed: ") + std::strerror(errno);
+    }
+    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        why = "cannot rename over " + path + ": " + std::strerror(errno);
+    }
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    // The rename is atomic at once, but only durable once the folder itself is on disk.
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+bool persist() {
+    Store& s = store();
+    if (s.dir.empty()) return true;
+    std::string why;
+    s.unsaved = !replaceFile(s.dir, s.path, render(s), why);
+    if (!s.unsaved) return true;
+    Log::warnOnce("settings-write", "settings: could not save ", s.path, " (", why,
+                  "); changes are kept in memory for now");
+    return false;
+}
+
+// The values of a well-formed file, or false with the reason.
+bool parseSettings(const std::string& text, std::map<std::string, Value, std::less<>>& out,
+                   std::string& why) {
+    const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded()) {
+        why = "not valid JSON";
+        return false;
+    }
+    if (!j.is_object()) {
+        why = "not a JSON object";
+        return false;
+    }
+    for (const auto& [k, v] : j.items()) {
+        Value val;
+        if (v.is_number_integer()) { // signed or unsigned
+            const bool fits = v.is_number_unsigned()
+                                  ? v.get<uint64_t>() <= uint64_t(std::numeric_limits<int>::max())
+                                  : v.get<int64_t>() >= std::numeric_limits<int>::min() &&
+                                        v.get<int64_t>() <= std::numeric_limits<int>::max();
+            if (!fits) {
+                why = "\"" + k + "\" is out of the integer range";
+                return false;
+            }
+            val.i = int(v.get<int64_t>());
+        } else if (v.is_number_float()) {
+            const double d = v.get<double>();
+            if (!std::isfinite(d) || std::abs(d) > double(std::numeric_limits<float>::max())) {
+                why = "\"" + k + "\" is out of the float range";
+                return false;
+            }
+            val.isFloat = true;
+            val.f = float(d);
+        } else {
+            why = "\"" + k + "\" is a " + std::string(v.type_name()) + ", not a number";
+            return false;
+        }
+        out.emplace(k, val);
+    }
+    return true;
+}
+
+std::string brokenName(const std::string& path) {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    std::string name = path + ".broken-" + stamp;
+    std::error_code ec;
+    for (int n = 2; fs::exists(name, ec); ++n) name = path + ".broken-" + stamp + "-" + std::to_string(n);
+    return name;
+}
+
+// Temporary files left by a writer that died mid-save (another live process keeps its own).
+void removeStaleTemps(const std::string& dir) {
+    std::error_code ec;
+    const std::string prefix = tempPrefix();
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        const bool dead = pid <= 0 || (::kill(pid_t(pid), 0) != 0 && errno == ESRCH);
+        if (dead || pid == long(::getpid())) fs::remove(e.path(), ec);
+    }
+}
+
+} // namespace
+
+bool Settings::open(const std::string& dir) {
+    Store& s = store();
+    s = Store{};
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (!fs::is_directory(dir, ec)) {
+        Log::warn("settings: cannot use the folder ", dir, "; settings are kept in memory only");
+        return false;
+    }
+    s.dir = dir;
+    while (s.dir.size() > 1 && s.dir.back() == '/') s.dir.pop_back();
+    s.path = s.dir + "/" + kFileName;
+    removeStaleTemps(s.dir);
+
+    std::ifstream in(s.path, std::ios::binary);
+    if (!in) {
+        if (fs::exists(s.path, ec))
+            Log::warn("settings: cannot read ", s.path, "; starting from defaults");
+        return true; // a first run: no file yet
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    in.close();
+    std::string why;
+    if (parseSettings(text.str(), s.values, why)) return true;
+
+    s.values.clear();
+    const std::string aside = brokenName(s.path);
+    if (::rename(s.path.c_str(), aside.c_str()) == 0)
+        Log::warn("settings: ", s.path, " is damaged (", why, "); moved it to ", aside,
+                  " and started from defaults");
+    else
+        Log::warn("settings: ", s.path, " is damaged (", why, ") and could not be moved aside (",
+                  std::strerror(errno), "); started from defaults");
+    return true;
+}
+
+void Settings::openInMemory() { store() = Store{}; }
+
+const std::string& Settings::path() { return store().path; }
+
+int Settings::GetInt(std::string_view key, int defaultValue) {
+    const auto& v = store().values;
+    const auto it = v.find(key);
+    return it != v.end() && !it->second.isFloat ? it->second.i : defaultValue;
+}
+
+float Settings::GetFloat(std::string_view key, float defaultValue) {
+    const auto& v = store().values;
+    const auto it = v.find(key);
+    return it != v.end() && it->second.isFloat ? it->second.f : defaultValue;
+}
+
+void Settings::SetInt(std::string_view key, int value) {
+    auto& v = store().values;
+    const auto it = v.find(key);
+    if (it != v.end() && !it->second.isFloat && it->second.i == value && !store().unsaved) return;
+    Value val;
+    val.i = value;
+    if (it != v.end()) it->second = val;
+    else v.emplace(std::string(key), val);
+    persist();
+}
+
+void Settings::SetFloat(std::string_view key, float value) {
+    if (!std::isfinite(value)) {
+        Log::warn("settings: refused to store ", value, " under \"", key, "\"");
+        return;
+    }
+    auto& v = store().values;
+    const auto it = v.find(key);
+    if (it != v.end() && it->second.isFloat && it->second.f == value &&
+        std::signbit(it->second.f) == std::signbit(value) && !store().unsaved)
+        return;
+    Value val;
+    val.isFloat = true;
+    val.f = value;
+    if (it != v.end()) it->second = val;
+    else v.emplace(std::string(key), val);
+    persist();
+}
+
+bool Settings::HasKey(std::string_view key) { return store().values.contains(key); }
+
+void Settings::DeleteKey(std::string_view key) {
+    auto& v = store().values;
+    const auto it = v.find(key);
+    if (it == v.end()) return;
+    v.erase(it);
+    persist();
+}
+
+void Settings::DeleteAll() {
+    if (store().values.empty()) return;
+    store().values.clear();
+    persist();
+}
+
+bool Settings::Save() { return persist(); }
+
+} // namespace jw

@@ -1,0 +1,56 @@
+#pragma once
+// Stored settings: integers and floats by key, kept in one file, <data dir>/settings.json, that
+// survives restarts (progress, the unlock meter, the sound switch).
+//
+//   Settings::open(prefPath);                 // the app: SDL_GetPrefPath or --data-dir
+//   int level = Settings::GetInt("LastLevelPlayed_V2", 1);
+//   Settings::SetInt("LastLevelPlayed_V2", level + 1);   // on disk when this returns
+//
+// Durability: every Set / Delete that changes something rewrites the file before it returns, by
+// safe replace: a temporary file in the same folder, written, fsync'd, renamed over the old one,
+// then the folder fsync'd. A crash or power cut at any moment leaves the old file or the new one,
+// never a mix. The price is one durable write per change (BM_SettingsWrite: about half a
+// millisecond on an ordinary disk), so do not set keys every frame; a Set that stores the value
+// already there writes nothing.
+//
+// The file is a JSON object, keys sorted, two-space indent. Integers are written as JSON integers
+// and floats always with a decimal point, so each key keeps its kind across runs. A file that is
+// not such an object (not JSON, a string or a bool or an out-of-range number as a value) is moved
+// aside to settings.json.broken-<UTC time>, one warning goes to the log, and every key reads as
+// its default.
+//
+// Before open(), and after openInMemory(), the same calls work on values kept in memory only
+// (tests and tools that do not care about the disk). Main thread only.
+
+#include <string>
+#include <string_view>
+
+namespace jw {
+
+class Settings {
+public:
+    static constexpr const char* kFileName = "settings.json";
+
+    // Reads <dir>/settings.json (creating the folder if needed). Returns false, and stays in
+    // memory with a warning, when the folder cannot be made. A damaged file is handled as above.
+    static bool open(const std::string& dir);
+    static void openInMemory(); // empty, nothing on disk
+    // The file's path, or empty when in memory.
+    static const std::string& path();
+
+    // A key stored with the other kind reads as the default, like a missing key.
+    static int GetInt(std::string_view key, int defaultValue = 0);
+    static float GetFloat(std::string_view key, float defaultValue = 0);
+    static void SetInt(std::string_view key, int value);
+    // NaN and infinities cannot be stored (JSON has no words for them): refused with a warning.
+    static void SetFloat(std::string_view key, float value);
+    static bool HasKey(std::string_view key);
+    static void DeleteKey(std::string_view key);
+    static void DeleteAll();
+
+    // Rewrites the file now. Not needed after a Set; returns false (with a warning) if the write
+    // failed, in which case the values stay in memory and the next change tries again.
+    static bool Save();
+};
+
+} // namespace jw

@@ -1,0 +1,260 @@
+// Stored settings: values and kinds, the file on disk after every change, damaged files moved
+// aside, and a writer killed in the middle of saving.
+
+#include "support/TempAssets.h"
+
+#include "platform/core/Log.h"
+#include "platform/storage/Settings.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <signal.h>
+#include <sstream>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace jw::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::vector<std::string> filesIn(const std::string& dir, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path().string());
+    return out;
+}
+
+int settingsWarnings() {
+    int n = 0;
+    for (const auto& l : Log::lines())
+        if (l.rfind("settings:", 0) == 0) ++n;
+    return n;
+}
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::clear();
+        Log::setQuiet(true);
+        Settings::openInMemory();
+    }
+    void TearDown() override { Settings::openInMemory(); }
+    std::string file() const { return dir.path() + "/settings.json"; }
+    TempDir dir;
+};
+
+TEST_F(SettingsTest, ValuesByKeyWithDefaults) {
+    EXPECT_EQ(Settings::GetInt("LastLevelPlayed_V2", 1), 1);
+    EXPECT_EQ(Settings::GetFloat("CurrentCharecterFill", 0.5f), 0.5f);
+    EXPECT_FALSE(Settings::HasKey("Sound"));
+    Settings::SetInt("Sound", 0);
+    Settings::SetFloat("CurrentCharecterFill", 0.9f);
+    EXPECT_TRUE(Settings::HasKey("Sound"));
+    EXPECT_EQ(Settings::GetInt("Sound", 1), 0);
+    EXPECT_EQ(Settings::GetFloat("CurrentCharecterFill"), 0.9f);
+    // Each key has one kind: asking for the other reads as missing.
+    EXPECT_EQ(Settings::GetFloat("Sound", -1), -1);
+    EXPECT_EQ(Settings::GetInt("CurrentCharecterFill", -1), -1);
+    Settings::SetInt("CurrentCharecterFill", 2); // a Set of the other kind changes the kind
+    EXPECT_EQ(Settings::GetInt("CurrentCharecterFill"), 2);
+    Settings::DeleteKey("Sound");
+    EXPECT_FALSE(Settings::HasKey("Sound"));
+    Settings::SetFloat("Bad", std::numeric_limits<float>::quiet_NaN());
+    EXPECT_FALSE(Settings::HasKey("Bad"));
+    Settings::DeleteAll();
+    EXPECT_FALSE(Settings::HasKey("CurrentCharecterFill"));
+    EXPECT_TRUE(Settings::path().empty());
+}
+
+TEST_F(SettingsTest, KindsSurviveAReopen) {
+    ASSERT_TRUE(Settings::open(dir.path()));
+    Settings::SetInt("LastLevelPlayed_V2", 3);
+    Settings::SetInt("Negative", -7);
+    Settings::SetInt("Big", std::numeric_limits<int>::max());
+    Settings::SetFloat("CurrentCharecterFill", 0.15f);
+    Settings::SetFloat("Whole", 1.0f);
+    Settings::SetFloat("Tiny", 1e-30f);
+    Settings::openInMemory();
+    EXPECT_FALSE(Settings::HasKey("Whole"));
+    ASSERT_TRUE(Settings::open(dir.path()));
+    EXPECT_EQ(Settings::GetInt("LastLevelPlayed_V2"), 3);
+    EXPECT_EQ(Settings::GetInt("Negative"), -7);
+    EXPECT_EQ(Settings::GetInt("Big"), std::numeric_limits<int>::max());
+    EXPECT_EQ(Settings::GetFloat("CurrentCharecterFill"), 0.15f);
+    EXPECT_EQ(Settings::GetFloat("Tiny"), 1e-30f);
+    EXPECT_EQ(Settings::GetFloat("Whole", -1), 1.0f);
+    EXPECT_EQ(Settings::GetInt("Whole", -1), -1); // a whole float stays a float
+    const std::string text = readFile(file());
+    EXPECT_NE(text.find("\"Whole\": 1.0"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"CurrentCharecterFill\": 0.15,"), std::string::npos) << text; // not 0.1500000059
+    EXPECT_NE(text.find("\"LastLevelPlayed_V2\": 3"), std::string::npos) << text;
+    EXPECT_EQ(settingsWarnings(), 0);
+}
+
+TEST_F(SettingsTest, EveryChangeIsOnDiskWhenTheCallReturns) {
+    ASSERT_TRUE(Settings::open(dir.path()));
+    EXPECT_FALSE(fs::exists(file())); // nothing written until something changes
+    auto onDisk = [&] { return json::parse(readFile(file())); };
+    Settings::SetInt("AutoCharecterIndex", 1);
+    EXPECT_EQ(onDisk()["AutoCharecterIndex"], 1);
+    Settings::SetFloat("CurrentCharecterFill", 0.25f);
+    EXPECT_EQ(onDisk()["CurrentCharecterFill"], 0.25);
+    Settings::DeleteKey("AutoCharecterIndex");
+    EXPECT_FALSE(onDisk().contains("AutoCharecterIndex"));
+    Settings::DeleteAll();
+    EXPECT_EQ(onDisk(), json::object());
+    EXPECT_TRUE(filesIn(dir.path(), "settings.json.tmp").empty());
+
+    // Setting what is already stored does not touch the file.
+    Settings::SetInt("Sound", 1);
+    const auto stamp = fs::last_write_time(file());
+    fs::last_write_time(file(), stamp - std::chrono::hours(1));
+    Settings::SetInt("Sound", 1);
+    EXPECT_EQ(fs::last_write_time(file()), stamp - std::chrono::hours(1));
+}
+
+TEST_F(SettingsTest, DamagedFilesAreMovedAsideWithOneWarning) {
+    const char* damaged[] = {
+        "{\"LastLevelPlayed_V2\": 3,",           // cut off mid-write
+        "not json at all",                        //
+        "",                                       // empty
+        "[1, 2, 3]",                              // not an object
+        "{\"Sound\": \"on\"}",                    // a string
+        "{\"Sound\": true}",                      // a bool
+        "{\"Sound\": null}",                      //
+        "{\"Sound\": {\"on\": 1}}",               // nested
+        "{\"Sound\": [1]}",                       //
+        "{\"Big\": 3000000000}",                  // beyond a 32-bit integer
+        "{\"Big\": -3000000000}",                 //
+        "{\"Huge\": 1e39}",                       // beyond a float
+    };
+    for (const char* text : damaged) {
+        SCOPED_TRACE(text);
+        for (const auto& f : filesIn(dir.path(), "settings.json")) fs::remove(f);
+        writeFile(file(), text);
+        Log::clear();
+        ASSERT_TRUE(Settings::open(dir.path()));
+        EXPECT_FALSE(Settings::HasKey("LastLevelPlayed_V2"));
+        EXPECT_FALSE(Settings::HasKey("Sound"));
+        EXPECT_EQ(Settings::GetInt("Sound", 1), 1);
+        ASSERT_EQ(settingsWarnings(), 1);
+        EXPECT_TRUE(Log::contains("damaged"));
+        EXPECT_FALSE(fs::exists(file()));
+        const auto aside = filesIn(dir.path(), "settings.json.broken-");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(readFile(aside[0]), text); // kept for whoever wants to look at it
+        Settings::SetInt("Sound", 0); // and the game carries on with a good file
+        EXPECT_EQ(json::parse(readFile(file()))["Sound"], 0);
+    }
+    // A second damaged file in the same second does not overwrite the first one moved aside.
+    writeFile(file(), "{");
+    Settings::open(dir.path());
+    EXPECT_EQ(filesIn(dir.path(), "settings.json.broken-").size(), 2u);
+}
+
+TEST_F(SettingsTest, FolderIsMadeAndLeftoversOfDeadWritersRemoved) {
+    const std::string sub = dir.path() + "/org/Jaywalk/";
+    writeFile(dir.path() + "/placeholder", "");
+    ASSERT_TRUE(Settings::open(sub));
+    EXPECT_EQ(Settings::path(), dir.path() + "/org/Jaywalk/settings.json");
+    Settings::SetInt("Sound", 1);
+    // A temporary file of a process that no longer exists (beyond any pid the kernel hands out).
+    writeFile(sub + "settings.json.tmp-999999999", "{\"So");
+    ASSERT_TRUE(Settings::open(sub));
+    EXPECT_TRUE(filesIn(sub, "settings.json.tmp").empty());
+    EXPECT_EQ(Settings::GetInt("Sound"), 1);
+
+    writeFile(dir.path() + "/plainfile", "");
+    EXPECT_FALSE(Settings::open(dir.path() + "/plainfile")); // not a folder: memory only, warned
+    EXPECT_TRUE(Settings::path().empty());
+    EXPECT_EQ(settingsWarnings(), 1);
+}
+
+TEST_F(SettingsTest, AFailedWriteKeepsTheValueAndRetries) {
+    const std::string sub = dir.path() + "/data";
+    ASSERT_TRUE(Settings::open(sub));
+    Settings::SetInt("Sound", 1);
+    fs::rename(sub, dir.path() + "/elsewhere"); // the folder goes away under the game
+    Settings::SetInt("Sound", 0);
+    Settings::SetInt("Sound", 2);
+    EXPECT_EQ(Settings::GetInt("Sound"), 2);
+    EXPECT_EQ(settingsWarnings(), 1); // once, not once per write
+    EXPECT_EQ(json::parse(readFile(dir.path() + "/elsewhere/settings.json"))["Sound"], 1);
+    fs::create_directories(sub);
+    Settings::SetInt("Sound", 2); // unchanged in memory, but not yet on disk: written now
+    EXPECT_EQ(json::parse(readFile(sub + "/settings.json"))["Sound"], 2);
+}
+
+// A child process writes increasing values as fast as it can and is killed at a random moment;
+// the file must hold the last value whose write had returned, or the one being written, and
+// everything else unchanged.
+TEST_F(SettingsTest, AWriterKilledMidSaveLeavesTheOldOrTheNewFile) {
+    // Other keys make each write a few kilobytes, so a kill has more chances to land inside one.
+    json pad = json::object();
+    for (int i = 0; i < 200; ++i) pad["pad" + std::to_string(i)] = double(float(i) / 7);
+    writeFile(file(), pad.dump(2));
+
+    auto* done = static_cast<std::atomic<int>*>(
+        ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(done, MAP_FAILED);
+    int previous = 0;
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        done->store(-1);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            Settings::open(dir.path());
+            for (int v = Settings::GetInt("counter");;) {
+                Settings::SetInt("counter", ++v);
+                done->store(v);
+            }
+        }
+        for (int i = 0; i < 5000 && done->load() < 0; ++i) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::this_thread::sleep_for(std::chrono::microseconds(1000 + 1700 * round));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_GE(done->load(), 0) << "the writer never finished a write";
+
+        const std::string text = readFile(file());
+        const json j = json::parse(text, nullptr, false);
+        ASSERT_FALSE(j.is_discarded()) << "broken file after the kill:\n" << text;
+        ASSERT_TRUE(j.contains("counter"));
+        const int onDisk = j["counter"].get<int>();
+        EXPECT_TRUE(onDisk == done->load() || onDisk == done->load() + 1)
+            << "on disk " << onDisk << ", last finished write " << done->load();
+        EXPECT_GT(onDisk, previous);
+        previous = onDisk;
+        EXPECT_EQ(j.size(), 201u);
+        EXPECT_EQ(float(j["pad199"].get<double>()), 199.0f / 7);
+    }
+    ::munmap(done, sizeof(std::atomic<int>));
+    // The next start cleans up the temporary file the last kill left behind.
+    ASSERT_TRUE(Settings::open(dir.path()));
+    EXPECT_TRUE(filesIn(dir.path(), "settings.json.tmp").empty());
+    EXPECT_EQ(Settings::GetInt("counter"), previous);
+    EXPECT_EQ(settingsWarnings(), 0);
+}
+
+} // namespace
+} // namespace jw::test
