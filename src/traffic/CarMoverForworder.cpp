@@ -2,6 +2,7 @@
 
 #include "platform/assets/SceneIO.h"
 #include "platform/core/Log.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/reflect/Reflect.h"
 #include "platform/tween/Tween.h"
 
@@ -31,6 +32,13 @@ float CarMoverForworder::remainingFactor() const {
     const float lane = std::abs(sx - ex);
     if (lane < 1e-6f) return 0;
     return std::abs(transform().position().x - ex) / lane;
+}
+
+// The knife switches these off while the car is sliced; children's colliders are not ours.
+void CarMoverForworder::enableOwnBoxColliders() {
+    std::vector<BoxCollider*> boxes;
+    gameObject().GetComponents(boxes);
+    for (BoxCollider* b : boxes) b->setEnabled(true);
 }
 
 void CarMoverForworder::toStart() { transform().setPosition(startPosition->position()); }
@@ -118,8 +126,4 @@ JW_REGISTRATION {
         .command("SetStartPoint", &CarMoverForworder::SetStartPoint);
 }
 
-} // namespace jw
-
-namespace jw {
-void CarMoverForworder::enableOwnBoxColliders() {} // PHYSICS-PENDING
 } // namespace jw

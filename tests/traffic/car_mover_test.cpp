@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/tween/Tween.h"
 #include "support/TestWorld.h"
 #include "traffic/CarManager.h"
@@ -28,7 +29,8 @@ std::string laneScene(float carX, float time = 4, float startX = -10, float endX
        "children":[{"id":4,"name":"Car","tag":"Car","transform":{"position":[)" +
            std::to_string(carX) + R"(,0,5]},
          "components":[{"type":"CarMoverForworder","time":)" + std::to_string(time) +
-           R"(,"startPosition":{"ref":1},"endPoisiton":{"ref":2}}])" + carChildren + R"(}]}]})";
+           R"(,"startPosition":{"ref":1},"endPoisiton":{"ref":2}},
+           {"type":"BoxCollider","size":[2,1,4]},{"type":"BoxCollider","isTrigger":true,"size":[4,1,6]}])" + carChildren + R"(}]}]})";
 }
 
 struct Lane {
@@ -127,6 +129,10 @@ TEST(CarMover, ModelRestoredAtFirstLapEndWithOnlyTheSpare) {
     Transform& car = lane.car->transform();
     // Sliced: the model is gone, two pieces hang on the car.
     Destroy(car.GetChild(0)->gameObject());
+    std::vector<BoxCollider*> boxes;
+    car.gameObject().GetComponents(boxes);
+    ASSERT_EQ(boxes.size(), 2u);
+    for (BoxCollider* b : boxes) b->setEnabled(false); // what the knife does
     SceneObject::Create("PieceA", &car);
     SceneObject::Create("PieceB", &car);
     lane.w.frame(kDt);
@@ -141,6 +147,7 @@ TEST(CarMover, ModelRestoredAtFirstLapEndWithOnlyTheSpare) {
     EXPECT_TRUE(copy.activeSelf());
     EXPECT_EQ(copy.tag(), "CarMesh");
     EXPECT_EQ(copy.transform().localScale(), glm::vec3(2));
+    for (BoxCollider* b : boxes) EXPECT_TRUE(b->enabled()) << "colliders back with the model";
     lane.nextLapEnd();
     EXPECT_EQ(car.childCount(), 2) << "restored once";
 }
