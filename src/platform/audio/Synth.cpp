@@ -82,8 +82,13 @@ struct Osc {
 
 struct LowPass { // one pole
     float z = 0;
+    double lastCutoff = -1;
+    float a = 0;
     float process(float x, double cutoff) {
-        float a = float(1.0 - std::exp(-kTau * cutoff / kRate));
+        if (cutoff != lastCutoff) { // most filters sit still; an exp per sample would dominate
+            lastCutoff = cutoff;
+            a = float(1.0 - std::exp(-kTau * cutoff / kRate));
+        }
         z += a * (x - z);
         return z;
     }
@@ -97,6 +102,17 @@ struct BandPass { // state-variable filter (Chamberlin), fine below ~8 kHz at 48
         float high = x - low - damping * band;
         band += f * high;
         return band;
+    }
+};
+
+// exp(-rate * t) stepped one sample at a time: the same curve for a multiply per sample.
+struct Decay {
+    float level = 1, factor;
+    explicit Decay(double ratePerSecond) : factor(float(std::exp(-ratePerSecond / kRate))) {}
+    float next() {
+        float v = level;
+        level *= factor;
+        return v;
     }
 };
 
@@ -121,21 +137,35 @@ struct Track {
     bool wrap;
     Track(double seconds, bool loop) : lr(size_t(seconds * kRate) * 2, 0.0f), frames(lr.size() / 2), wrap(loop) {}
 
-    void add(size_t frame, float value, float pan) {
+    static void panGains(float pan, float& l, float& r) {
+        float angle = (std::clamp(pan, -1.0f, 1.0f) + 1.0f) * 0.25f * 3.14159265f;
+        l = std::cos(angle) * 1.41421356f;
+        r = std::sin(angle) * 1.41421356f;
+    }
+    void addStereo(size_t frame, float l, float r) {
         if (frame >= frames) {
             if (!wrap) return;
             frame %= frames;
         }
-        float angle = (std::clamp(pan, -1.0f, 1.0f) + 1.0f) * 0.25f * 3.14159265f;
-        lr[frame * 2] += value * std::cos(angle) * 1.41421356f;
-        lr[frame * 2 + 1] += value * std::sin(angle) * 1.41421356f;
+        lr[frame * 2] += l;
+        lr[frame * 2 + 1] += r;
+    }
+    void addPanned(size_t frame, float value, float pan) {
+        float l, r;
+        panGains(pan, l, r);
+        addStereo(frame, value * l, value * r);
     }
     static size_t at(double seconds) { return size_t(std::max(0.0, seconds) * kRate + 0.5); }
 
     // Renders `seconds` of a voice starting at `start`; voice(t) gives the mono sample.
     template <class Voice> void note(double start, double seconds, float pan, Voice&& voice) {
         size_t first = at(start), n = size_t(seconds * kRate);
-        for (size_t i = 0; i < n; ++i) add(first + i, voice(double(i) / kRate), pan);
+        float gl, gr;
+        panGains(pan, gl, gr);
+        for (size_t i = 0; i < n; ++i) {
+            float v = voice(double(i) / kRate);
+            addStereo(first + i, v * gl, v * gr);
+        }
     }
 
     // Gentle saturation, then scaled so the loudest sample sits at `peak`.
@@ -161,10 +191,11 @@ struct Track {
 
 void kick(Track& tr, double at, float gain) {
     Osc o;
+    Decay drop(30), level(7);
     tr.note(at, 0.35, 0, [&](double t) {
-        double f = 45 + 110 * std::exp(-t * 30); // the pitch drop is the "thump"
+        double f = 45 + 110 * drop.next(); // the pitch drop is the "thump"
         float click = t < 0.004 ? float(1 - t / 0.004) * 0.3f : 0.0f;
-        return (o.sine(f) * float(std::exp(-t * 7)) + click) * gain;
+        return (o.sine(f) * level.next() + click) * gain;
     });
 }
 
@@ -172,21 +203,23 @@ void snare(Track& tr, double at, float gain, uint32_t seed) {
     Osc o;
     Noise n(seed);
     LowPass lp;
-    tr.note(at, 0.25, 0.05f, [&](double t) {
+    Decay tone(22), rattle(15);
+    tr.note(at, 0.25, 0.05f, [&](double) {
         float x = n.next();
         float bright = x - lp.process(x, 1800); // keep the rattle, drop the rumble
-        float body = o.sine(190) * float(std::exp(-t * 22)) * 0.5f;
-        return (bright * float(std::exp(-t * 15)) + body) * gain;
+        float body = o.sine(190) * tone.next() * 0.5f;
+        return (bright * rattle.next() + body) * gain;
     });
 }
 
 void hat(Track& tr, double at, float gain, bool open, uint32_t seed) {
     Noise n(seed);
     LowPass lp;
-    tr.note(at, open ? 0.3 : 0.06, 0.25f, [&](double t) {
+    Decay level(open ? 9 : 45);
+    tr.note(at, open ? 0.3 : 0.06, 0.25f, [&](double) {
         float x = n.next();
         float high = x - lp.process(x, 7000);
-        return high * float(std::exp(-t * (open ? 9 : 45))) * gain;
+        return high * level.next() * gain;
     });
 }
 
@@ -205,9 +238,8 @@ void arp(Track& tr, double at, int midi, float pan, float gain) {
     Osc o;
     LowPass lp;
     double f = hz(midi);
-    tr.note(at, 0.2, pan, [&](double t) {
-        return lp.process(o.pulse(f, 0.25), 3500) * float(std::exp(-t * 13)) * gain;
-    });
+    Decay level(13);
+    tr.note(at, 0.2, pan, [&](double) { return lp.process(o.pulse(f, 0.25), 3500) * level.next() * gain; });
 }
 
 void pad(Track& tr, double at, double length, int midi, float gain) {
@@ -221,17 +253,31 @@ void pad(Track& tr, double at, double length, int midi, float gain) {
     });
 }
 
-void lead(Track& tr, double at, double length, int midi, float pan, float gain) {
+// A lead note and its echoes: rendered once, then added at each tap (delay, pan, gain).
+struct Tap {
+    double delay;
+    float pan, gain;
+};
+
+void lead(Track& tr, double at, double length, int midi, const std::vector<Tap>& taps) {
     Osc tri, sq;
     LowPass lp;
     double f = hz(midi);
-    tr.note(at, length + 0.12, pan, [&](double t) {
+    std::vector<float> note(size_t((length + 0.12) * kRate));
+    for (size_t i = 0; i < note.size(); ++i) {
+        double t = double(i) / kRate;
         // Vibrato fades in after the attack, as a singer would.
         double depth = std::clamp((t - 0.12) / 0.2, 0.0, 1.0) * 0.007;
         double fv = f * (1.0 + depth * std::sin(kTau * 5.5 * t));
         float x = tri.triangle(fv) * 0.8f + sq.pulse(fv, 0.5) * 0.25f;
-        return lp.process(x, 5000) * envelope(t, length, 0.01, 0.15, 0.75f, 0.1) * gain;
-    });
+        note[i] = lp.process(x, 5000) * envelope(t, length, 0.01, 0.15, 0.75f, 0.1);
+    }
+    for (const Tap& tap : taps) {
+        float l, r;
+        Track::panGains(tap.pan, l, r);
+        size_t first = Track::at(at + tap.delay);
+        for (size_t i = 0; i < note.size(); ++i) tr.addStereo(first + i, note[i] * l * tap.gain, note[i] * r * tap.gain);
+    }
 }
 
 void brass(Track& tr, double at, double length, int midi, float pan, float gain) {
@@ -327,13 +373,10 @@ std::shared_ptr<AudioClip> musicLoop() {
             hat(tr, t, e % 2 ? 0.16f : 0.1f, open, seed++);
         }
     }
-    for (const Note& n : melody) {
-        double start = n.bar * bar + n.eighth * eighth, length = n.eighths * eighth - 0.03;
-        lead(tr, start, length, n.midi, 0.05f, 0.2f);
-        // Echoes as quieter repeats, a dotted eighth later and on the other side.
-        lead(tr, start + 0.375, length, n.midi, -0.45f, 0.06f);
-        lead(tr, start + 0.75, length, n.midi, 0.45f, 0.025f);
-    }
+    // Echoes as quieter repeats, a dotted eighth apart, bouncing between the sides.
+    const std::vector<Tap> echo = {{0.0, 0.05f, 0.2f}, {0.375, -0.45f, 0.06f}, {0.75, 0.45f, 0.025f}};
+    for (const Note& n : melody)
+        lead(tr, n.bar * bar + n.eighth * eighth, n.eighths * eighth - 0.03, n.midi, echo);
     return tr.finish("music", 0.8f, 1.3f);
 }
 
@@ -366,7 +409,7 @@ std::shared_ptr<AudioClip> nearMiss() {
         double cutoff = 350 + 2600 * std::sin(3.14159265 * std::pow(u, 0.8));
         float x = bp.process(n.next(), cutoff, 0.6f);
         float level = float(std::pow(std::sin(3.14159265 * u), 2.0) * (1.0 - 0.3 * u));
-        tr.add(i, x * level, float(-0.8 + 1.6 * u));
+        tr.addPanned(i, x * level, float(-0.8 + 1.6 * u));
     }
     return tr.finish("near_miss", 0.6f);
 }

@@ -30,6 +30,7 @@ bool GlApp::init(const GlAppOptions& options, std::string* error) {
         return false;
     }
     if (options.renderer.overlay) {
+        renderer_.makeOverlayCurrent();
         imguiSdl_ = ImGui_ImplSDL2_InitForOpenGL(window_->sdl(), window_->glContext());
         if (imguiSdl_) renderer_.beforeOverlayFrame = [] { ImGui_ImplSDL2_NewFrame(); };
     }
@@ -42,6 +43,7 @@ void GlApp::shutdown() {
     if (!window_) return;
     window_->makeCurrent();
     renderer_.beforeOverlayFrame = nullptr;
+    renderer_.makeOverlayCurrent();
     if (imguiSdl_) ImGui_ImplSDL2_Shutdown();
     imguiSdl_ = false;
     renderer_.shutdown();
@@ -103,6 +105,7 @@ bool GlApp::pumpEvents() {
         }
     };
 
+    renderer_.makeOverlayCurrent();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (imguiSdl_) ImGui_ImplSDL2_ProcessEvent(&e);

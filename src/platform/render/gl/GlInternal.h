@@ -13,6 +13,7 @@
 #include <vector>
 
 struct ImFont;
+struct ImGuiContext;
 
 namespace jw {
 
@@ -40,6 +41,20 @@ struct UiVertex {
     glm::vec4 color;
     glm::vec2 local; // 0..1 across the command's rect, for fills
     glm::vec4 fill;  // method, amount, origin, clockwise
+};
+
+struct InstanceData {
+    glm::mat4 model;
+    glm::mat3 normal;
+};
+
+struct DrawEntry {
+    const GlMesh* mesh;
+    uint32_t sub;
+    const Material* material;
+    bool mirrored;
+    uint32_t item;
+    float depth; // view-space z of the item's origin
 };
 
 struct UiBatch {
@@ -88,10 +103,16 @@ struct GlRenderer::Impl {
     std::vector<UiVertex> uiVerts;
     std::vector<UiBatch> uiBatches;
     std::vector<GlyphQuad> glyphScratch;
-    std::vector<std::pair<float, uint32_t>> transparent; // view depth, item index
+    // World batching (reused every frame).
+    std::vector<DrawEntry> opaque, casters, see;
+    std::vector<InstanceData> instances;
+    GLuint instanceVbo = 0;
+    size_t instanceCapacity = 0;
+    void bindInstances(size_t first);
 
     // Overlay (Dear ImGui).
     bool imgui = false;
+    ImGuiContext* imguiContext = nullptr; // one per renderer, so two renderers can coexist
     std::map<int, ImFont*> overlayFonts;
 
     RenderStats* stats = nullptr;

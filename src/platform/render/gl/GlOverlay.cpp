@@ -23,12 +23,14 @@ ImU32 rgba(glm::vec4 c) {
 
 bool GlRenderer::Impl::initOverlay(std::string* error) {
     IMGUI_CHECKVERSION();
-    ImGui::CreateContext();
+    imguiContext = ImGui::CreateContext();
+    ImGui::SetCurrentContext(imguiContext);
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr; // nothing to remember between runs
     io.LogFilename = nullptr;
     if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
-        ImGui::DestroyContext();
+        ImGui::DestroyContext(imguiContext);
+        imguiContext = nullptr;
         if (error) *error = "overlay: Dear ImGui's OpenGL 3 backend did not start";
         return false;
     }
@@ -36,16 +38,23 @@ bool GlRenderer::Impl::initOverlay(std::string* error) {
     return true;
 }
 
+void GlRenderer::makeOverlayCurrent() {
+    if (impl_->imguiContext) ImGui::SetCurrentContext(impl_->imguiContext);
+}
+
 void GlRenderer::Impl::shutdownOverlay() {
     if (!imgui) return;
+    ImGui::SetCurrentContext(imguiContext);
     ImGui_ImplOpenGL3_Shutdown();
-    ImGui::DestroyContext();
+    ImGui::DestroyContext(imguiContext);
+    imguiContext = nullptr;
     imgui = false;
     overlayFonts.clear();
 }
 
 void GlRenderer::Impl::drawOverlay(const std::vector<OverlayCommand>& cmds, glm::ivec2 size,
                                    const std::function<void()>& before) {
+    ImGui::SetCurrentContext(imguiContext);
     ImGuiIO& io = ImGui::GetIO();
     // Fonts for sizes not seen before join the atlas now, outside the ImGui frame.
     bool rebuilt = false;

@@ -30,16 +30,19 @@ const char* kWorldVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
-uniform mat4 uModel, uViewProj, uLightViewProj;
-uniform mat3 uNormalMat;
+layout(location = 3) in mat4 aModel;      // per instance (locations 3-6)
+layout(location = 7) in vec3 aNormalMat0; // per instance: inverse transpose of the model's 3x3
+layout(location = 8) in vec3 aNormalMat1;
+layout(location = 9) in vec3 aNormalMat2;
+uniform mat4 uViewProj, uLightViewProj;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vLight;
 void main() {
-    vec4 w = uModel * vec4(aPos, 1.0);
+    vec4 w = aModel * vec4(aPos, 1.0);
     vWorld = w.xyz;
-    vNormal = uNormalMat * aNormal;
+    vNormal = mat3(aNormalMat0, aNormalMat1, aNormalMat2) * aNormal;
     vUv = aUv;
     vLight = uLightViewProj * w;
     gl_Position = uViewProj * w;
@@ -101,8 +104,9 @@ void main() {
 
 const char* kShadowVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
-uniform mat4 uModel, uLightViewProj;
-void main() { gl_Position = uLightViewProj * uModel * vec4(aPos, 1.0); }
+layout(location = 3) in mat4 aModel;
+uniform mat4 uLightViewProj;
+void main() { gl_Position = uLightViewProj * aModel * vec4(aPos, 1.0); }
 )";
 
 const char* kShadowFs = R"(#version 330 core
@@ -214,13 +218,14 @@ bool GlRenderer::init(const GlRendererOptions& options, std::string* error) {
 
     auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
     GLuint w = m.worldProg;
-    m.wu = {u(w, "uModel"),      u(w, "uNormalMat"), u(w, "uViewProj"),  u(w, "uLightViewProj"),
+    m.wu = {-1,                  -1,                 u(w, "uViewProj"),  u(w, "uLightViewProj"),
             u(w, "uColor"),      u(w, "uEmissive"),  u(w, "uUnlit"),     u(w, "uHasTex"),
             u(w, "uTex"),        u(w, "uLightDir"),  u(w, "uLightColor"), u(w, "uSkyAmb"),
             u(w, "uGroundAmb"),  u(w, "uAmbient"),   u(w, "uShadowMap"), u(w, "uShadows"),
             u(w, "uShadowStrength"), u(w, "uCamPos"), u(w, "uFogColor"), u(w, "uFog"),
             u(w, "uShadowTexel")};
-    m.su = {u(m.shadowProg, "uModel"), u(m.shadowProg, "uLightViewProj")};
+    m.su = {-1, u(m.shadowProg, "uLightViewProj")};
+    glGenBuffers(1, &m.instanceVbo);
     m.sku = {u(m.skyProg, "uInvViewProj"), u(m.skyProg, "uHorizon"), u(m.skyProg, "uTop"), u(m.skyProg, "uCamPos")};
 
     glGenVertexArrays(1, &m.emptyVao);
@@ -286,6 +291,7 @@ void GlRenderer::shutdown() {
     glDeleteVertexArrays(1, &m.uiVao);
     glDeleteBuffers(1, &m.uiVbo);
     glDeleteBuffers(1, &m.uiEbo);
+    glDeleteBuffers(1, &m.instanceVbo);
     m = Impl{};
     m.stats = &stats_;
 }
@@ -480,6 +486,27 @@ void GlRenderer::Impl::collectGarbage() {
 
 // ---------------------------------------------------------------- [SECTION] world pass
 
+// Items are drawn instanced: every (mesh, sub-mesh, material) run becomes one draw call, with
+// the model matrices in a per-frame instance buffer. Software GL (Xvfb, CI) pays mostly per
+// draw call, and a street is a few meshes repeated many times.
+
+void GlRenderer::Impl::bindInstances(size_t first) {
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    const GLsizei stride = sizeof(InstanceData);
+    for (int c = 0; c < 4; ++c) {
+        glEnableVertexAttribArray(GLuint(3 + c));
+        glVertexAttribPointer(GLuint(3 + c), 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(first * stride + offsetof(InstanceData, model) + c * sizeof(glm::vec4)));
+        glVertexAttribDivisor(GLuint(3 + c), 1);
+    }
+    for (int c = 0; c < 3; ++c) {
+        glEnableVertexAttribArray(GLuint(7 + c));
+        glVertexAttribPointer(GLuint(7 + c), 3, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(first * stride + offsetof(InstanceData, normal) + c * sizeof(glm::vec3)));
+        glVertexAttribDivisor(GLuint(7 + c), 1);
+    }
+}
+
 void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
     const CameraView& cam = frame.camera;
     const DirectionalLight& light = frame.light;
@@ -487,10 +514,89 @@ void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
     glm::mat4 view = cam.viewMatrix();
     glm::mat4 viewProj = cam.projectionMatrix(aspect) * view;
     glm::vec3 lightDir = glm::length(light.direction) > 0 ? glm::normalize(light.direction) : glm::vec3(0, -1, 0);
+    bool shadows = light.shadows && shadowFbo && light.shadowStrength > 0;
+
+    // One entry per drawn sub-mesh, in three lists that are sorted into runs.
+    opaque.clear();
+    casters.clear();
+    see.clear();
+    for (uint32_t i = 0; i < frame.items.size(); ++i) {
+        const WorldItem& it = frame.items[i];
+        const GlMesh* g = mesh(it.mesh);
+        if (!g) continue;
+        bool mirrored = glm::determinant(glm::mat3(it.model)) < 0;
+        float depth = (view * it.model[3]).z;
+        for (uint32_t sub = 0; sub < g->subMeshes.size(); ++sub) {
+            if (!g->subMeshes[sub].count) continue;
+            const Material* mat = frame.materialFor(it, sub);
+            DrawEntry e{g, sub, mat, mirrored, i, depth};
+            (mat->transparent() ? see : opaque).push_back(e);
+            if (shadows && it.castShadows && mat->castShadows && !mat->unlit && mat->color.a >= 0.5f)
+                casters.push_back({g, sub, nullptr, false, i, 0});
+        }
+    }
+    auto byRun = [](const DrawEntry& a, const DrawEntry& b) {
+        if (a.mesh != b.mesh) return a.mesh < b.mesh;
+        if (a.sub != b.sub) return a.sub < b.sub;
+        if (a.material != b.material) return a.material < b.material;
+        return a.mirrored < b.mirrored;
+    };
+    std::sort(opaque.begin(), opaque.end(), byRun);
+    std::sort(casters.begin(), casters.end(), byRun);
+    // Farthest first, so nearer glass blends over what is behind it.
+    std::sort(see.begin(), see.end(), [](const DrawEntry& a, const DrawEntry& b) { return a.depth > b.depth; });
+
+    instances.clear();
+    auto addInstances = [&](const std::vector<DrawEntry>& list) {
+        for (const DrawEntry& e : list) {
+            const glm::mat4& m = frame.items[e.item].model;
+            instances.push_back({m, glm::inverseTranspose(glm::mat3(m))});
+        }
+    };
+    addInstances(opaque);
+    addInstances(casters);
+    addInstances(see);
+    if (!instances.empty()) {
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        if (instances.size() > instanceCapacity) {
+            instanceCapacity = std::max(instances.size(), instanceCapacity * 2);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCapacity * sizeof(InstanceData)), nullptr, GL_STREAM_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(instances.size() * sizeof(InstanceData)), instances.data());
+    }
+
+    // Draws runs of entries that share mesh, sub-mesh and material (and mirroring, which flips
+    // the winding); `base` is where the list's instances start in the buffer.
+    auto drawRuns = [&](const std::vector<DrawEntry>& list, size_t base, bool materials, bool runsByKey) {
+        const Material* bound = nullptr;
+        for (size_t b = 0; b < list.size();) {
+            size_t e = b + 1;
+            if (runsByKey)
+                while (e < list.size() && !byRun(list[b], list[e]) && !byRun(list[e], list[b])) ++e;
+            const DrawEntry& d = list[b];
+            if (materials && d.material != bound) {
+                const Material* mat = d.material;
+                glUniform4fv(wu.color, 1, glm::value_ptr(mat->color));
+                setVec3(wu.emissive, mat->emissive);
+                glUniform1i(wu.unlit, mat->unlit);
+                glUniform1i(wu.hasTex, mat->texture != nullptr);
+                glBindTexture(GL_TEXTURE_2D, mat->texture ? texture(mat->texture) : white);
+                bound = mat;
+            }
+            if (materials) glFrontFace(d.mirrored ? GL_CCW : GL_CW);
+            glBindVertexArray(d.mesh->vao);
+            bindInstances(base + b);
+            const auto& range = d.mesh->subMeshes[d.sub];
+            glDrawElementsInstanced(GL_TRIANGLES, GLsizei(range.count), GL_UNSIGNED_INT,
+                                    reinterpret_cast<void*>(size_t(range.first) * 4), GLsizei(e - b));
+            ++stats->drawCalls;
+            if (materials) stats->triangles += int(range.count / 3 * (e - b));
+            b = e;
+        }
+    };
 
     // Shadow map: an orthographic box along the light around the part of the world in front of
     // the camera, snapped to whole texels so shadows do not crawl as the camera moves.
-    bool shadows = light.shadows && shadowFbo && light.shadowStrength > 0;
     glm::mat4 lightViewProj(1);
     if (shadows) {
         float radius = light.shadowDistance * 0.6f;
@@ -509,31 +615,20 @@ void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
         glViewport(0, 0, options.shadowMapSize, options.shadowMapSize);
         glClear(GL_DEPTH_BUFFER_BIT);
         glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
         glDisable(GL_CULL_FACE); // one-sided quads and planes cast too
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 3.0f);
         glUseProgram(shadowProg);
         setMat4(su.lightViewProj, lightViewProj);
-        for (const WorldItem& it : frame.items) {
-            if (!it.castShadows) continue;
-            const GlMesh* g = mesh(it.mesh);
-            if (!g) continue;
-            setMat4(su.model, it.model);
-            glBindVertexArray(g->vao);
-            for (size_t s = 0; s < g->subMeshes.size(); ++s) {
-                const Material* mat = frame.materialFor(it, s);
-                if (!mat->castShadows || mat->unlit || mat->color.a < 0.5f || !g->subMeshes[s].count) continue;
-                glDrawElements(GL_TRIANGLES, GLsizei(g->subMeshes[s].count), GL_UNSIGNED_INT,
-                               reinterpret_cast<void*>(size_t(g->subMeshes[s].first) * 4));
-                ++stats->drawCalls;
-            }
-        }
+        drawRuns(casters, opaque.size(), false, true);
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
 
     glBindFramebuffer(GL_FRAMEBUFFER, samples ? msFbo : resolveFbo);
     glViewport(0, 0, size.x, size.y);
     glClearColor(cam.clearColor.r, cam.clearColor.g, cam.clearColor.b, 1);
+    glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
     // Sky.
@@ -549,7 +644,6 @@ void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats->drawCalls;
 
-    // Opaque and see-through items.
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
@@ -565,7 +659,8 @@ void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
     glUniform1f(wu.ambient, light.ambientIntensity);
     glUniform1i(wu.shadows, shadows);
     glUniform1f(wu.shadowStrength, light.shadowStrength);
-    glUniform2f(wu.shadowTexel, 1.0f / float(std::max(options.shadowMapSize, 1)), 1.0f / float(std::max(options.shadowMapSize, 1)));
+    float texel = 1.0f / float(std::max(options.shadowMapSize, 1));
+    glUniform2f(wu.shadowTexel, texel, texel);
     setVec3(wu.camPos, cam.position);
     setVec3(wu.fogColor, glm::vec3(cam.clearColor));
     glUniform2f(wu.fog, cam.fogStart, cam.fogEnd);
@@ -575,51 +670,12 @@ void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
     glBindTexture(GL_TEXTURE_2D, shadows ? shadowTex : 0);
     glActiveTexture(GL_TEXTURE0);
 
-    auto drawItem = [&](const WorldItem& it, bool transparentPass) {
-        const GlMesh* g = mesh(it.mesh);
-        if (!g) return;
-        bool any = false;
-        for (size_t s = 0; s < g->subMeshes.size(); ++s) {
-            const Material* mat = frame.materialFor(it, s);
-            if (mat->transparent() != transparentPass || !g->subMeshes[s].count) continue;
-            if (!any) {
-                setMat4(wu.model, it.model);
-                glm::mat3 nm = glm::inverseTranspose(glm::mat3(it.model));
-                glUniformMatrix3fv(wu.normalMat, 1, GL_FALSE, glm::value_ptr(nm));
-                // The view mirrors handedness, so outward faces arrive clockwise; a mirrored
-                // model flips that once more.
-                glFrontFace(glm::determinant(glm::mat3(it.model)) < 0 ? GL_CCW : GL_CW);
-                glBindVertexArray(g->vao);
-                any = true;
-            }
-            glUniform4fv(wu.color, 1, glm::value_ptr(mat->color));
-            setVec3(wu.emissive, mat->emissive);
-            glUniform1i(wu.unlit, mat->unlit);
-            glUniform1i(wu.hasTex, mat->texture != nullptr);
-            glBindTexture(GL_TEXTURE_2D, mat->texture ? texture(mat->texture) : white);
-            glDrawElements(GL_TRIANGLES, GLsizei(g->subMeshes[s].count), GL_UNSIGNED_INT,
-                           reinterpret_cast<void*>(size_t(g->subMeshes[s].first) * 4));
-            ++stats->drawCalls;
-            stats->triangles += int(g->subMeshes[s].count / 3);
-        }
-    };
-
-    transparent.clear();
-    for (uint32_t i = 0; i < frame.items.size(); ++i) {
-        const WorldItem& it = frame.items[i];
-        drawItem(it, false);
-        bool hasTransparent = false;
-        size_t subs = it.mesh ? std::max<size_t>(it.mesh->subMeshes.size(), 1) : 0;
-        for (size_t s = 0; s < subs && !hasTransparent; ++s) hasTransparent = frame.materialFor(it, s)->transparent();
-        if (hasTransparent) transparent.push_back({(view * it.model[3]).z, i});
-    }
-    if (!transparent.empty()) {
-        // Farthest first, so nearer glass blends over what is behind it.
-        std::sort(transparent.begin(), transparent.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    drawRuns(opaque, 0, true, true);
+    if (!see.empty()) {
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        for (const auto& t : transparent) drawItem(frame.items[t.second], true);
+        drawRuns(see, opaque.size() + casters.size(), true, false); // one by one, in depth order
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }

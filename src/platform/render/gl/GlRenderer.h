@@ -60,6 +60,9 @@ public:
     // Called right before the overlay's frame starts, so a window layer can feed Dear ImGui
     // its platform state (GlApp sets it to the SDL backend's new-frame call).
     std::function<void()> beforeOverlayFrame;
+    // Makes this renderer's Dear ImGui context the current one (for a window layer's own ImGui
+    // calls, such as feeding it events).
+    void makeOverlayCurrent();
 
     struct Impl;
 
