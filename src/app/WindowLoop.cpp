@@ -5,7 +5,12 @@
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/render/Overlay.h"
+#include "platform/camera/Camera.h"
+#include "platform/haptics/Vibration.h"
 #include "platform/render/SceneRender.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Joystick.h"
+#include "platform/ui/UiDraw.h"
 
 #include <SDL2/SDL.h>
 
@@ -19,21 +24,132 @@ bool WindowLoop::open(const WindowLoopOptions& o, std::string* error) {
     ao.window.size = o.size;
     ao.window.hidden = o.hidden;
     ao.window.vsync = !o.fixedStep;
-    return app_.init(ao, error);
+    if (!app_.init(ao, error)) return false;
+    // The main camera (placed by the virtual camera every late update) is the renderer's view.
+    setCameraSource([](CameraView& view, glm::vec2) {
+        Camera* c = Camera::main();
+        if (!c) return false;
+        view = c->view();
+        return true;
+    });
+    Vibration::setHook([this](const VibrationRequest& r) {
+        if (r.milliseconds > 0) app_.rumble(int(r.milliseconds));
+    });
+    return true;
 }
+
+WindowLoop::~WindowLoop() {
+    Vibration::setHook({});
+    setCameraSource({});
+}
+
+namespace {
+
+// The hold control whose pointer-down calls `op` (the forward and back tap controls call the
+// steering's GoLeft and GoRight, the hop control StartJump), found by what it does rather than by
+// its name so that any level's interface works.
+EventTrigger* controlCalling(const char* op) {
+    std::vector<EventTrigger*> all;
+    Engine::get().FindObjectsOfType(all);
+    for (EventTrigger* t : all)
+        for (const auto& call : t->onPointerDown.persistent)
+            if (call.op == op) return t;
+    return nullptr;
+}
+
+// Holds a control for as long as its key or pad button is down, like a finger would.
+struct HeldControl {
+    const char* op;
+    Ref<EventTrigger> held;
+    void update(bool down) {
+        if (down && !held) {
+            if (EventTrigger* t = controlCalling(op)) {
+                held = Ref<EventTrigger>(t);
+                t->onPointerDown.Invoke();
+            }
+        } else if (!down && held) {
+            held->onPointerUp.Invoke();
+            held.reset();
+        }
+    }
+};
+
+HeldControl g_forward{"GoLeft", {}}, g_back{"GoRight", {}}, g_hop{"StartJump", {}};
+
+// Enter presses the button on top: the last one the interface draws.
+void pressTopButton() {
+    std::vector<UiDrawItem> items;
+    collectUiDraw(items);
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        if (!it->object) continue;
+        auto* b = it->object->GetComponentInParent<Button>();
+        if (b && b->interactable && b->isActiveAndEnabled()) {
+            b->Press();
+            return;
+        }
+    }
+}
+
+} // namespace
 
 void WindowLoop::mapKeysToControls() {
-    // The on-screen controls read the same input whether it came from a finger or a key; the
-    // key mapping lives with the interface (see UiInput) once it exists.
+    g_forward.update(Input::keyHeld(Key::Up) || Input::keyHeld(Key::W) || Input::padHeld(PadButton::South));
+    g_back.update(Input::keyHeld(Key::Down) || Input::keyHeld(Key::S) || Input::padHeld(PadButton::East));
+    g_hop.update(Input::keyHeld(Key::Space) || Input::padHeld(PadButton::West));
+    if (Input::keyPressed(Key::Enter) || Input::padPressed(PadButton::North)) pressTopButton();
+    float x = Input::padStickX();
+    if (Input::keyHeld(Key::Left) || Input::keyHeld(Key::A)) x -= 1;
+    if (Input::keyHeld(Key::Right) || Input::keyHeld(Key::D)) x += 1;
+    std::vector<Joystick*> sticks;
+    Engine::get().FindObjectsOfType(sticks);
+    for (Joystick* j : sticks) j->setExternal({glm::clamp(x, -1.0f, 1.0f), 0});
 }
 
-void WindowLoop::handlePausePointer() {}
+// The pause panel: a dimmed game with two buttons, laid out from the window size.
+struct PauseLayout {
+    PixelRect panel, resume, quit;
+    explicit PauseLayout(glm::vec2 s) {
+        const float w = s.x * 0.62f, h = s.y * 0.075f;
+        panel = {s.x * 0.14f, s.y * 0.3f, s.x * 0.72f, s.y * 0.36f};
+        resume = {(s.x - w) * 0.5f, s.y * 0.44f, w, h};
+        quit = {(s.x - w) * 0.5f, s.y * 0.54f, w, h};
+    }
+};
+
+void WindowLoop::handlePausePointer() {
+    if (!Input::pointerDown()) return;
+    const PauseLayout l(glm::vec2(app_.size()));
+    if (l.resume.contains(Input::pointerPosition())) setPaused(false);
+    else if (l.quit.contains(Input::pointerPosition())) quit_ = true;
+}
+
+void WindowLoop::setPaused(bool p) {
+    if (p == paused_) return;
+    paused_ = p;
+    Audio::mixer().setPaused(p);
+    // The tap that resumes is not also a tap on the game.
+    if (!p) Input::reset();
+}
 
 void WindowLoop::drawPausePanel() {
     const glm::vec2 s = glm::vec2(app_.size());
-    frame_.addImage({0, 0, s.x, s.y}, glm::vec4(0.05f, 0.08f, 0.15f, 0.55f));
-    frame_.addText({0, s.y * 0.38f, s.x, s.y * 0.1f}, "Paused", s.y * 0.06f, glm::vec4(1));
-    frame_.addText({0, s.y * 0.5f, s.x, s.y * 0.05f}, "Esc or tap: resume", s.y * 0.025f, glm::vec4(1, 1, 1, 0.85f));
+    const PauseLayout l(s);
+    frame_.addImage({0, 0, s.x, s.y}, glm::vec4(0.05f, 0.08f, 0.15f, 0.6f));
+    auto button = [&](const char* sprite, const PixelRect& r, const char* label) {
+        auto& img = frame_.addImage(r, glm::vec4(1), Sprite::get(sprite));
+        img.sliced = true;
+        img.borderScale = r.h / 128.0f;
+        auto& t = frame_.addText(r, label, r.h * 0.45f, glm::vec4(1));
+        t.shadowColor = glm::vec4(0, 0, 0, 0.35f);
+    };
+    auto& panel = frame_.addImage(l.panel, glm::vec4(1), Sprite::get("sprites/panel.png"));
+    panel.sliced = true;
+    panel.borderScale = s.y / 1920.0f;
+    auto& title = frame_.addText({l.panel.x, l.panel.y + s.y * 0.03f, l.panel.w, s.y * 0.08f}, "Paused", s.y * 0.055f,
+                                 glm::vec4(0.18f, 0.22f, 0.35f, 1));
+    (void)title;
+    button("sprites/button_green.png", l.resume, "Resume");
+    button("sprites/button_red.png", l.quit, "Quit");
 }
 
 void WindowLoop::drawFrame() {
@@ -41,6 +157,7 @@ void WindowLoop::drawFrame() {
     frame_.ui.clear();
     frame_.text.clear();
     collectScene(frame_, size);
+    appendUiDraw(frame_);
     if (paused_) drawPausePanel();
     Overlay::clear();
     Engine::get().drawGui();
@@ -59,14 +176,14 @@ void WindowLoop::run(long frames, const std::function<void()>& beforeFrame) {
         dt = std::clamp(dt, 0.0f, 0.25f);
 
         // Escape toggles the pause; losing the window pauses (and a tap resumes).
-        const bool wantPause = Input::keyPressed(Key::Escape) || (app_.focusLost() && !paused_);
-        if (wantPause || (paused_ && Input::pointerDown())) {
-            paused_ = !paused_;
-            Audio::mixer().setPaused(paused_);
-        }
+        if (Input::keyPressed(Key::Escape) || Input::padPressed(PadButton::Start)) setPaused(!paused_);
+        else if (app_.focusLost()) setPaused(true);
+        else if (paused_) handlePausePointer();
+        if (quit_) break;
         if (beforeFrame) beforeFrame();
-        mapKeysToControls();
+        if (!paused_) mapKeysToControls();
         if (!paused_) Engine::get().runFrame(dt);
+        else Input::reset(); // the game sees nothing of what happens on the pause panel
         Audio::update(dt);
         drawFrame();
     }

@@ -25,6 +25,8 @@ struct WindowLoopOptions {
 
 class WindowLoop {
 public:
+    WindowLoop() = default;
+    ~WindowLoop();
     // False with `error` when no window can be opened (no display, no GL 3.3).
     bool open(const WindowLoopOptions& o, std::string* error);
     // Runs frames until the window closes or `frames` have run (0: no limit). `beforeFrame` runs
@@ -38,12 +40,13 @@ private:
     void drawFrame();
     void drawPausePanel();
     void handlePausePointer();
+    void setPaused(bool p);
 
     GlApp app_;
     RenderFrame frame_;
     WindowLoopOptions options_;
     bool paused_ = false;
-    float pausedTimeScale_ = 1;
+    bool quit_ = false;
 };
 
 } // namespace jw
