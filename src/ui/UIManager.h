@@ -129,6 +129,7 @@ private:
     void Rewarded(std::function<void(bool)> then);
     bool variantOn();
     void endTimer(float seconds, bool win);
+    float endTimer_ = 0; // the end panels' delay, run down by a tween
 };
 
 // "000" and "00": decimal, zero-padded to a minimum width.

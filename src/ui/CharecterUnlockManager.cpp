@@ -1,0 +1,163 @@
+#include "ui/CharecterUnlockManager.h"
+
+#include "level/LevelManager.h"
+#include "level/PlayerStatusManager.h"
+#include "level/StoredSettingsNameManager.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/MathUtil.h"
+#include "platform/reflect/Reflect.h"
+#include "platform/storage/Settings.h"
+#include "platform/tween/Tween.h"
+#include "platform/ui/Graphic.h"
+#include "ui/UIManager.h"
+
+#include <algorithm>
+
+namespace jw {
+
+using Keys = StoredSettingsNameManager;
+
+void CharecterUnlockManager::Start() {
+    int i = Settings::GetInt(Keys::autoCharecterIndex, 0);
+    if (Image* f = fillImage.get()) f->setFillAmount(Settings::GetFloat(Keys::currentCharecterFill, 0));
+    if (charecterScriptStructs.empty()) {
+        Log::warnOnce("Unlock.empty", "CharecterUnlockManager: no characters to unlock; the meter keeps ",
+                      curretnCharecterUnlockAmount, " coins per fill");
+    } else {
+        i = std::clamp(i, 0, int(charecterScriptStructs.size()) - 1);
+        const CharecterScriptStruct& e = charecterScriptStructs[size_t(i)];
+        curretnCharecterUnlockAmount = e.charecterUnlockAmount;
+        if (Image* b = charecterBackgroundImage.get()) b->setSprite(e.backgroundImageSprite);
+        if (Image* f = fillImage.get()) f->setSprite(e.charecterFillSprite);
+        if (Image* u = unlockedImage.get()) u->setSprite(e.charecterFillSprite);
+    }
+    if (curretnCharecterUnlockAmount <= 0) {
+        // A free character would divide by zero: it costs one coin instead.
+        Log::warnOnce("Unlock.amount", "CharecterUnlockManager: unlock amount ", curretnCharecterUnlockAmount,
+                      " taken as 1 coin");
+        curretnCharecterUnlockAmount = 1;
+    }
+    fillUnitPerCoin = 1.0f / float(curretnCharecterUnlockAmount);
+}
+
+void CharecterUnlockManager::writeTotal() {
+    if (Text* t = total.get()) t->text = zeroPadded(totalUint, 3);
+}
+
+void CharecterUnlockManager::writeLabels() {
+    if (Text* t = coin.get()) t->text = zeroPadded(coinUnit, 3);
+    if (Text* t = combo.get()) t->text = zeroPadded(comboUnit, 2);
+    writeTotal();
+}
+
+// [SECTION] The win count
+// | time          | icons (0.25 s each, in-out-quint)        | meter (2.5 s, default ease) |
+// |---------------|------------------------------------------|-----------------------------|
+// | 0             | icon 0 leaves, total -= share            | tween to min(F, 1) starts   |
+// | 0.25 k        | icon k-1 lands and hides; icon k leaves  |                             |
+// | 0.25 n        | last icon lands: total = 0 ("000")       |                             |
+// | 2.5 s         |                                          | full: stored index + 1,     |
+// |               |                                          | fill 0, unlocked panel      |
+void CharecterUnlockManager::ActicateCharecterUlockPanalOnComplete() {
+    if (SceneObject* p = charecterUnlockPanal.get()) p->SetActive(true);
+    if (SceneObject* p = numberPanal.get()) p->SetActive(true);
+    LevelManager* lm = LevelManager::instance.get();
+    PlayerStatusManager* status = lm ? lm->playerStatusManager.get() : nullptr;
+    if (!status) status = FindObjectOfType<PlayerStatusManager>();
+    if (!status)
+        Log::warnOnce("Unlock.status", "CharecterUnlockManager: no PlayerStatusManager; counting 0 coins");
+    const int n = status ? status->coin : 0;
+    coinUnit = n;
+    comboUnit = status ? status->combo : 0;
+    totalUint = n;
+    writeLabels();
+    const float increase = fillUnitPerCoin * float(n);
+
+    const int share = coinImages.empty() ? 0 : totalUint / int(coinImages.size());
+    FlyIcon(0, share);
+
+    Image* meter = fillImage.get();
+    if (!meter) {
+        Log::warnOnce("Unlock.meter", "CharecterUnlockManager: fillImage is not set");
+        return;
+    }
+    const float f = meter->fillAmount() + increase;
+    Log::info(f, "   ", increase);
+    Settings::SetFloat(Keys::currentCharecterFill, f);
+    const Ref<Image> m(meter);
+    const Ref<CharecterUnlockManager> self(this);
+    Tweens::To([m] { return m ? m->fillAmount() : 0.0f; },
+               [m](float v) {
+                   if (m) m->setFillAmount(v);
+               },
+               clamp01(f), 2.5f)
+        .SetTarget(meter)
+        .OnComplete([m, self] {
+            if (!m || !self || m->fillAmount() < 1) return;
+            const int index = Settings::GetInt(Keys::autoCharecterIndex, 0);
+            Settings::SetFloat(Keys::currentCharecterFill, 0);
+            Settings::SetInt(Keys::autoCharecterIndex, index + 1);
+            if (SceneObject* u = self->unlockedPanal.get()) u->SetActive(true);
+        });
+}
+
+void CharecterUnlockManager::FlyIcon(int k, int share) {
+    const int count = int(coinImages.size());
+    if (k >= count) return;
+    SceneObject* icon = coinImages[size_t(k)].get();
+    totalUint -= share;
+    writeTotal();
+    Image* meter = fillImage.get();
+    if (!icon || !meter) {
+        // A missing icon still counts its share so that the total ends at zero.
+        if (k + 1 >= count) {
+            totalUint = 0;
+            writeTotal();
+        }
+        FlyIcon(k + 1, share);
+        return;
+    }
+    icon->SetActive(true);
+    const Ref<CharecterUnlockManager> self(this);
+    const Ref<SceneObject> ic(icon);
+    Tweens::Move(icon->transform(), meter->transform().position(), 0.25f)
+        .SetEase(Ease::InOutQuint)
+        .OnComplete([self, ic, k, share, count] {
+            if (!self) return;
+            if (SceneObject* o = ic.get()) o->SetActive(false);
+            if (k + 1 >= count) {
+                self->totalUint = 0;
+                self->writeTotal();
+            }
+            self->FlyIcon(k + 1, share);
+        });
+}
+
+void CharecterUnlockManager::ActicateCharecterUlockPanalOnFailed() {
+    if (SceneObject* p = charecterUnlockPanal.get()) p->SetActive(true);
+}
+
+JW_REGISTRATION {
+    registerRecord<CharecterScriptStruct>("CharecterScriptStruct")
+        .field("charecterUnlockAmount", &CharecterScriptStruct::charecterUnlockAmount)
+        .field("charecterFillSprite", &CharecterScriptStruct::charecterFillSprite)
+        .field("backgroundImageSprite", &CharecterScriptStruct::backgroundImageSprite);
+    registerComponent<CharecterUnlockManager>("CharecterUnlockManager")
+        .field("charecterUnlockPanal", &CharecterUnlockManager::charecterUnlockPanal)
+        .field("numberPanal", &CharecterUnlockManager::numberPanal)
+        .field("unlockedPanal", &CharecterUnlockManager::unlockedPanal)
+        .field("charecterBackgroundImage", &CharecterUnlockManager::charecterBackgroundImage)
+        .field("fillImage", &CharecterUnlockManager::fillImage)
+        .field("unlockedImage", &CharecterUnlockManager::unlockedImage)
+        .field("coin", &CharecterUnlockManager::coin)
+        .field("combo", &CharecterUnlockManager::combo)
+        .field("total", &CharecterUnlockManager::total)
+        .field("curretnCharecterUnlockAmount", &CharecterUnlockManager::curretnCharecterUnlockAmount)
+        .field("coinImages", &CharecterUnlockManager::coinImages)
+        .field("charecterScriptStructs", &CharecterUnlockManager::charecterScriptStructs)
+        .op("ActicateCharecterUlockPanalOnComplete", &CharecterUnlockManager::ActicateCharecterUlockPanalOnComplete)
+        .op("ActicateCharecterUlockPanalOnFailed", &CharecterUnlockManager::ActicateCharecterUlockPanalOnFailed);
+}
+
+} // namespace jw

@@ -1,0 +1,430 @@
+#include "ui/UIManager.h"
+
+#include "feedback/VibrationMenager.h"
+#include "hazards/PlayerPositionDitector.h"
+#include "level/LevelManager.h"
+#include "level/PlayerStatusManager.h"
+#include "level/Quillop_Manager.h"
+#include "level/StoredSettingsNameManager.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/SceneManager.h"
+#include "platform/core/Time.h"
+#include "platform/publisher/QuillopManager.h"
+#include "platform/reflect/Reflect.h"
+#include "platform/storage/Settings.h"
+#include "platform/tween/Tween.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/Joystick.h"
+#include "player/TapContorls.h"
+#include "ui/CharecterUnlockManager.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace jw {
+
+// [SECTION] Helpers
+
+std::string zeroPadded(int value, int width) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%0*d", width, value);
+    return buf;
+}
+
+namespace {
+
+using Keys = StoredSettingsNameManager;
+
+// An authored object that is missing skips its step with one log line.
+void setActive(const Ref<SceneObject>& r, bool on, const char* field) {
+    if (SceneObject* o = r.get()) o->SetActive(on);
+    else Log::warnOnce(std::string("UIManager.") + field, "UIManager: ", field, " is not set");
+}
+
+LevelManager* level(const char* caller) {
+    LevelManager* lm = LevelManager::instance.get();
+    if (!lm) Log::warnOnce(std::string("UIManager.nolevel.") + caller, "UIManager.", caller, ": no LevelManager");
+    return lm;
+}
+
+void normalTime() {
+    Time::setTimeScale(1);
+    Time::setFixedDeltaTime(0.02f);
+}
+
+} // namespace
+
+bool UIManager::variantOn() {
+    LevelManager* lm = level("variant");
+    return lm && lm->ABTestLogick(LevelManager::ABlogic::TapMapBonus) == 6.0f;
+}
+
+// The callbacks come back from the publisher package, which outlives this scene: they check that
+// this interface still exists.
+void UIManager::Interstitial(std::function<void()> then) {
+    const Ref<UIManager> self(this);
+    auto guarded = [self, then = std::move(then)] {
+        if (self) then();
+    };
+    QuillopManager* q = QuillopManager::instance.get();
+    if (AdsManager* ads = q ? q->adsManager.get() : nullptr) {
+        ads->ShowInterstitial(guarded, -1, false);
+        return;
+    }
+    Log::warnOnce("UIManager.noads", "UIManager: no publisher package; acting without a video");
+    guarded();
+}
+
+void UIManager::Rewarded(std::function<void(bool)> then) {
+    const Ref<UIManager> self(this);
+    auto guarded = [self, then = std::move(then)](bool ok) {
+        if (self) then(ok);
+    };
+    QuillopManager* q = QuillopManager::instance.get();
+    if (AdsManager* ads = q ? q->adsManager.get() : nullptr) {
+        ads->ShowRewarded(guarded);
+        return;
+    }
+    Log::warnOnce("UIManager.noads", "UIManager: no publisher package; no video is ready");
+    guarded(false);
+}
+
+// [SECTION] Level start
+
+void UIManager::Start() {
+    if (variantOn()) LevelShowSetUp();
+    setActive(tapControl, true, "tapControl");
+    const int i = SceneManager::activeSceneIndex();
+    if (i == 1) {
+        setActive(hand, true, "hand");
+    } else if (std::find(dronAdBuildIndex.begin(), dronAdBuildIndex.end(), i) == dronAdBuildIndex.end()) {
+        setActive(taptoplay, false, "taptoplay");
+        ActivateRewardPanal();
+    }
+    normalTime();
+    StartDitaction();
+    if (Settings::HasKey("Sound")) {
+        AudioSource* music = bgMusic.get();
+        const int v = Settings::GetInt("Sound", 1);
+        if (!music) Log::warnOnce("UIManager.bgMusic", "UIManager: bgMusic is not set");
+        else if (v == 1 && !music->isPlaying()) music->Play();
+        else if (v != 1 && music->isPlaying()) music->Stop();
+    }
+}
+
+void UIManager::LevelShowSetUp() {
+    setActive(countryLevelIndicatorPanle, true, "countryLevelIndicatorPanle");
+    const int n = Settings::GetInt(Keys::lastLevelPlayed, 1);
+    const int c = Settings::GetInt(Keys::lastLevelCountry, 0);
+    const LevelProgration* entry = levelProgrationScriptable ? levelProgrationScriptable->country(c) : nullptr;
+    if (Image* img = levelInfoUI.nowCountry.get(); img && entry) img->setSprite(entry->countrySprite);
+    for (int slot = 1; slot <= n && slot <= int(levelInfoUI.Levels.size()); ++slot) {
+        Image* img = levelInfoUI.Levels[size_t(slot - 1)].get();
+        if (!img) continue;
+        img->setSprite(UnlockedImage);
+        if (slot == n) img->transform().setLocalScale(glm::vec3(1.3f));
+    }
+}
+
+// [SECTION] Counters, hints and offers
+
+void UIManager::UpdateCoinUI(int coinNumber) {
+    if (Text* t = coin.get()) t->text = zeroPadded(coinNumber, 3);
+}
+
+void UIManager::UpdateComboUI(int comboNumber) {
+    if (Text* t = Combo.get()) t->text = zeroPadded(comboNumber, 2);
+}
+
+void UIManager::TapToPlay() {
+    Interstitial([this] {
+        setActive(taptoplay, false, "taptoplay");
+        if (Slider* s = positionSlider.get()) s->gameObject().SetActive(true);
+        setActive(coinImage, true, "coinImage");
+        setActive(levelImage, false, "levelImage");
+    });
+}
+
+void UIManager::Settings() {
+    Interstitial([this] {
+        QuillopManager* q = QuillopManager::instance.get();
+        if (SettingManager* s = q ? q->settingManager.get() : nullptr) s->Show();
+        setActive(settingsPanal, true, "settingsPanal");
+    });
+}
+
+void UIManager::ActivateRewardPanal() {
+    setActive(rewardPanal, true, "rewardPanal");
+    setActive(taptoplay, false, "taptoplay");
+    setActive(tapControl, false, "tapControl");
+}
+
+void UIManager::DeactivateRewardPanal() {
+    if (LevelManager* lm = level("DeactivateRewardPanal")) lm->OnVideoAdActivate.Invoke();
+    setActive(taptoplay, true, "taptoplay");
+    setActive(tapControl, true, "tapControl");
+    setActive(rewardPanal, false, "rewardPanal");
+}
+
+void UIManager::GetFasterPlayerReward() {
+    Rewarded([this](bool ok) {
+        if (!ok) return;
+        DeactivateRewardPanal();
+        if (LevelManager* lm = level("GetFasterPlayerReward")) lm->FastarPlayer();
+    });
+}
+
+void UIManager::GetSlowCarsReward() {
+    Rewarded([this](bool ok) {
+        if (!ok) return;
+        DeactivateRewardPanal();
+        if (LevelManager* lm = level("GetSlowCarsReward")) lm->SlowCars();
+    });
+}
+
+void UIManager::GetReward() {
+    Rewarded([this](bool ok) {
+        if (!ok) return;
+        setActive(rewardPanal, false, "rewardPanal");
+        setActive(taptoplay, true, "taptoplay");
+        setActive(tapControl, true, "tapControl");
+    });
+}
+
+void UIManager::ActivateDronRewardPanal() { setActive(dronRewardUI, true, "dronRewardUI"); }
+
+void UIManager::GetDronReward() {
+    Rewarded([this](bool ok) {
+        if (!ok) return;
+        setActive(dronRewardUI, false, "dronRewardUI");
+        if (LevelManager* lm = level("GetDronReward")) lm->GiveDronReward();
+    });
+}
+
+void UIManager::DeactivateDronRewardPanal() {
+    if (LevelManager* lm = level("DeactivateDronRewardPanal")) lm->OnVideoAdActivate.Invoke();
+    setActive(dronRewardUI, false, "dronRewardUI");
+}
+
+// [SECTION] Endings
+
+// | scaled time after the call | win                         | lose                         |
+// |----------------------------|-----------------------------|------------------------------|
+// | 0                          | progress advanced; controls | controls hidden              |
+// |                            | hidden                      |                              |
+// | winDelay / loseDelay       | WinPanal (+ unlock count)   | LosePanal (+ unlock panel)   |
+void UIManager::ActivateWinPanal() {
+    CountrySetup();
+    DeactivateAllPanal();
+    endTimer(winDelay, true);
+}
+
+void UIManager::ActivateLosePanal() {
+    DeactivateAllPanal();
+    endTimer(loseDelay, false);
+}
+
+void UIManager::endTimer(float seconds, bool win) {
+    endTimer_ = seconds;
+    Tweens::Float(*this, &UIManager::endTimer_, 0.0f, seconds).OnComplete([this, win] {
+        setActive(win ? WinPanal : LosePanal, true, win ? "WinPanal" : "LosePanal");
+        if (!variantOn()) return;
+        CharecterUnlockManager* u = charecterUnlockManager.get();
+        if (!u) Log::warnOnce("UIManager.unlock", "UIManager: charecterUnlockManager is not set");
+        else if (win) u->ActicateCharecterUlockPanalOnComplete();
+        else u->ActicateCharecterUlockPanalOnFailed();
+    });
+}
+
+void UIManager::CountrySetup() {
+    const int n = Settings::GetInt(Keys::lastLevelPlayed, 1);
+    Settings::SetInt(Keys::lastLevelPlayed, n + 1);
+    const int c = Settings::GetInt(Keys::lastLevelCountry, 0);
+    if (n + 1 > 5) {
+        const int count = levelProgrationScriptable ? levelProgrationScriptable->countryCount() : 0;
+        Settings::SetInt(Keys::lastLevelCountry, c + 1 < count ? c + 1 : 0);
+        Settings::SetInt(Keys::lastLevelPlayed, 1);
+    }
+}
+
+void UIManager::DeactivateAllPanal() {
+    if (Joystick* j = joystick.get()) j->gameObject().SetActive(false);
+    else Log::warnOnce("UIManager.joystick", "UIManager: joystick is not set");
+    setActive(chikenControl, false, "chikenControl");
+    setActive(tapControl, false, "tapControl");
+    setActive(CoinPanal, false, "CoinPanal");
+}
+
+void UIManager::ResetTimeScale() { normalTime(); }
+
+// [SECTION] Scene changes
+
+void UIManager::LoadNextScene() {
+    Interstitial([this] {
+        normalTime();
+        if (Settings::GetInt(Keys::lastLevelPlayed, 1) != 1) {
+            LoadScene();
+            return;
+        }
+        // A country has just been completed: its map shows during the pause.
+        if (variantOn()) setActive(MapUI, true, "MapUI");
+        Invoke("LoadScene", 3);
+    });
+}
+
+void UIManager::LoadScene() {
+    const int n = Settings::GetInt(Keys::lastLevelPlayed, 1);
+    const int c = Settings::GetInt(Keys::lastLevelCountry, 0);
+    if (n < 1 || n > 5) return;
+    if (!levelProgrationScriptable) {
+        Log::warnOnce("UIManager.progression", "UIManager: no level progression asset; nothing to load");
+        return;
+    }
+    const int index = levelProgrationScriptable->sceneIndex(c, n);
+    if (index >= 0) SceneManager::LoadScene(index);
+}
+
+void UIManager::LoadLevelAgain() {
+    Interstitial([] {
+        normalTime();
+        SceneManager::LoadScene(SceneManager::activeSceneIndex());
+    });
+}
+
+// [SECTION] Progress slider and stars
+
+void UIManager::StartDitaction() {
+    if (PlayerPositionDitector* p = FindObjectOfType<PlayerPositionDitector>()) {
+        startPoint = p->startPoint;
+        endPoint = p->endPoint;
+    }
+    if (startPoint && endPoint) totalDistance = endPoint->position().z - startPoint->position().z;
+    else Log::warnOnce("UIManager.points", "UIManager: no start or end point; the progress slider stays");
+    if (!player) {
+        if (PlayerStatusManager* s = FindObjectOfType<PlayerStatusManager>()) player = Ref<Transform>(&s->transform());
+    }
+    clampMovementUnit = totalDistance / 100;
+}
+
+void UIManager::Update() { PositionUpdate(); }
+
+void UIManager::PositionUpdate() {
+    Transform* p = player.get();
+    Transform* s = startPoint.get();
+    if (!p || !s) return;
+    const float d = p->position().z - s->position().z;
+    playerDistance = d;
+    if (d > lastdistance) {
+        UpdateSlider(d / clampMovementUnit);
+        lastdistance = d;
+    }
+}
+
+void UIManager::UpdateSlider(float playerPosition) {
+    Slider* s = positionSlider.get();
+    if (!s) return;
+    if (!(playerPosition > s->value())) return;
+    s->setValue(playerPosition);
+    Image* star = nullptr;
+    float threshold = 0;
+    switch (fillStarCount) {
+    case 1: star = star1.get(), threshold = star1FillValue; break;
+    case 2: star = star2.get(), threshold = star2FillValue; break;
+    case 3: star = star3.get(), threshold = star3FillValue; break;
+    default: return;
+    }
+    if (!(s->value() > threshold)) return;
+    ++fillStarCount; // 4 after the third: no star left
+    if (!star) return;
+    star->setSprite(fillStar);
+    Transform& t = star->transform();
+    const glm::vec3 was = t.localScale();
+    Tweens::Scale(t, glm::vec3(1), 0.3f).OnComplete([&t, was] { Tweens::Scale(t, was, 0.3f); });
+}
+
+JW_REGISTRATION {
+    registerRecord<LevelUI>("LevelUI").field("nowCountry", &LevelUI::nowCountry).field("Levels", &LevelUI::Levels);
+    registerComponent<UIManager>("UIManager")
+        .field("vibrationMenager", &UIManager::vibrationMenager)
+        .field("coin", &UIManager::coin)
+        .field("Combo", &UIManager::Combo)
+        .field("sdk", &UIManager::sdk)
+        .field("charecterUnlockManager", &UIManager::charecterUnlockManager)
+        .field("levelInfoUI", &UIManager::levelInfoUI)
+        .field("UnlockedImage", &UIManager::UnlockedImage)
+        .field("WinPanal", &UIManager::WinPanal)
+        .field("LosePanal", &UIManager::LosePanal)
+        .field("CoinPanal", &UIManager::CoinPanal)
+        .field("tapControl", &UIManager::tapControl)
+        .field("chikenControl", &UIManager::chikenControl)
+        .field("hand", &UIManager::hand)
+        .field("taptoplay", &UIManager::taptoplay)
+        .field("settingsPanal", &UIManager::settingsPanal)
+        .field("rewardPanal", &UIManager::rewardPanal)
+        .field("dronRewardUI", &UIManager::dronRewardUI)
+        .field("coinImage", &UIManager::coinImage)
+        .field("levelImage", &UIManager::levelImage)
+        .field("MapUI", &UIManager::MapUI)
+        .field("countryLevelIndicatorPanle", &UIManager::countryLevelIndicatorPanle)
+        .field("joystick", &UIManager::joystick)
+        .field("winDelay", &UIManager::winDelay)
+        .field("loseDelay", &UIManager::loseDelay)
+        .field("dronAdBuildIndex", &UIManager::dronAdBuildIndex)
+        .field("levelProgrationScriptable", &UIManager::levelProgrationScriptable)
+        .field("bgMusic", &UIManager::bgMusic)
+        .field("positionSlider", &UIManager::positionSlider)
+        .field("star1", &UIManager::star1)
+        .field("star2", &UIManager::star2)
+        .field("star3", &UIManager::star3)
+        .field("fillStar", &UIManager::fillStar)
+        .field("star1FillValue", &UIManager::star1FillValue)
+        .field("star2FillValue", &UIManager::star2FillValue)
+        .field("star3FillValue", &UIManager::star3FillValue)
+        .field("fillStarCount", &UIManager::fillStarCount)
+        .field("player", &UIManager::player)
+        .field("startPoint", &UIManager::startPoint)
+        .field("endPoint", &UIManager::endPoint)
+        .op("ActivateWinPanal", &UIManager::ActivateWinPanal)
+        .op("ActivateLosePanal", &UIManager::ActivateLosePanal)
+        .op("ResetTimeScale", &UIManager::ResetTimeScale)
+        .op("UpdateCoinUI", &UIManager::UpdateCoinUI)
+        .op("UpdateComboUI", &UIManager::UpdateComboUI)
+        .op("ActivateRewardPanal", &UIManager::ActivateRewardPanal)
+        .op("ActivateDronRewardPanal", &UIManager::ActivateDronRewardPanal)
+        .op("TapToPlay", &UIManager::TapToPlay)
+        .op("Settings", &UIManager::Settings)
+        .op("LoadNextScene", &UIManager::LoadNextScene)
+        .op("LoadLevelAgain", &UIManager::LoadLevelAgain)
+        .op("GetFasterPlayerReward", &UIManager::GetFasterPlayerReward)
+        .op("GetSlowCarsReward", &UIManager::GetSlowCarsReward)
+        .op("GetReward", &UIManager::GetReward)
+        .op("DeactivateRewardPanal", &UIManager::DeactivateRewardPanal)
+        .op("GetDronReward", &UIManager::GetDronReward)
+        .op("DeactivateDronRewardPanal", &UIManager::DeactivateDronRewardPanal)
+        .op("UpdateSlider", &UIManager::UpdateSlider)
+        .op("LoadScene", &UIManager::LoadScene);
+    // The steering reference is read by class name rather than by a cast, so that the interface
+    // does not need the steering's code to load.
+    auto* info = const_cast<ClassInfo*>(Registry::find(typeid(UIManager)));
+    FieldInfo f{"tapContorlsScript",
+                [](void* obj, const Json& j, LoadContext& ctx, const std::string& path) {
+                    auto& ref = static_cast<UIManager*>(obj)->tapContorlsScript;
+                    Ref<Component> c;
+                    Codec<Ref<Component>>::read(j, c, ctx, path);
+                    if (c && componentClassName(*c) != "TapContorls") {
+                        ctx.error(path, "expected a TapContorls component");
+                        return;
+                    }
+                    ref = Ref<TapContorls>::fromHandle(c.handle());
+                },
+                [](const void* obj, SaveContext& ctx) {
+                    const auto& ref = static_cast<const UIManager*>(obj)->tapContorlsScript;
+                    return Codec<Ref<Component>>::write(Ref<Component>::fromHandle(ref.handle()), ctx);
+                }};
+    info->fields.insert(info->fields.begin() + 3, std::move(f));
+}
+
+} // namespace jw
