@@ -1,0 +1,81 @@
+#include "platform/physics/detail/DrivenJoint.h"
+
+#include <BulletDynamics/Dynamics/btRigidBody.h>
+
+#include <algorithm>
+
+namespace jw::detail {
+
+int DrivenJoint::prepareDrives(btScalar h, const btQuaternion& target, const AxisDrive drives[3]) {
+    numRows_ = 0;
+    if (h <= 0) return 0;
+    calculateTransforms();
+    // The angles Bullet's rows measure for the target pose (same convention as getAngle).
+    btVector3 goal;
+    matrixToEulerXYZ(btMatrix3x3(target), goal);
+    btRigidBody& a = getRigidBodyA();
+    btRigidBody& b = getRigidBodyB();
+    const btMatrix3x3 invI = a.getInvInertiaTensorWorld() + b.getInvInertiaTensorWorld();
+    int explicitRows = 0;
+    for (int i = 0; i < 3; ++i) {
+        const AxisDrive& dr = drives[i];
+        if (!dr.active) continue;
+        const btVector3 ax = getAxis(i);
+        const btScalar denom = ax.dot(invI * ax);
+        if (!(denom > btScalar(1e-12))) continue; // both ends immovable about this axis
+        const btScalar effMass = 1 / denom;
+        const btScalar err = btNormalizeAngle(getAngle(i) - goal[i]);
+        const btScalar hkd = h * dr.spring + dr.damper;
+        const btScalar cfm = effMass / (h * hkd);
+        if (cfm >= kExplicitCfm) {
+            // The angle grows with ax · (ωA − ωB); push both ends apart about the axis.
+            const btScalar rate = ax.dot(a.getAngularVelocity() - b.getAngularVelocity());
+            const btScalar torque = std::clamp(-dr.spring * err - dr.damper * rate, -dr.maxForce, dr.maxForce);
+            if (a.getInvMass() > 0) a.applyTorque(ax * torque);
+            if (b.getInvMass() > 0) b.applyTorque(-ax * torque);
+            ++explicitRows;
+            continue;
+        }
+        Row& r = rows_[numRows_++];
+        r.axis = ax;
+        r.error = -(h * dr.spring / hkd) * err / h; // ERP × error / h, towards the target
+        r.cfm = cfm;
+        r.maxImpulse = std::min<btScalar>(dr.maxForce * h, SIMD_INFINITY);
+    }
+    return explicitRows;
+}
+
+void DrivenJoint::getInfo1(btConstraintInfo1* info) {
+    btGeneric6DofSpring2Constraint::getInfo1(info);
+    info->m_numConstraintRows += numRows_;
+}
+
+void DrivenJoint::getInfo2(btConstraintInfo2* info) {
+    // Drive rows first: Gauss-Seidel leaves the last rows of a sweep satisfied, and the hard
+    // ones (locks and limits) must win where a drive pulls past a limit.
+    for (int n = 0; n < numRows_; ++n) {
+        const Row& r = rows_[n];
+        const int s = n * info->rowskip;
+        for (int k = 0; k < 3; ++k) {
+            info->m_J1angularAxis[s + k] = r.axis[k];
+            if (info->m_J2angularAxis) info->m_J2angularAxis[s + k] = -r.axis[k];
+        }
+        info->m_constraintError[s] = r.error;
+        info->cfm[s] = r.cfm;
+        info->m_lowerLimit[s] = -r.maxImpulse;
+        info->m_upperLimit[s] = r.maxImpulse;
+    }
+    const int off = numRows_ * info->rowskip;
+    btConstraintInfo2 rest = *info;
+    rest.m_J1linearAxis += off;
+    rest.m_J1angularAxis += off;
+    if (rest.m_J2linearAxis) rest.m_J2linearAxis += off;
+    if (rest.m_J2angularAxis) rest.m_J2angularAxis += off;
+    rest.m_constraintError += off;
+    rest.cfm += off;
+    rest.m_lowerLimit += off;
+    rest.m_upperLimit += off;
+    btGeneric6DofSpring2Constraint::getInfo2(&rest);
+}
+
+} // namespace jw::detail
