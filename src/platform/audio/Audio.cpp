@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 
@@ -96,32 +97,54 @@ void Audio::update(double seconds) {
     s.mixer.advance(frames);
 }
 
-AudioClipPtr Sounds::get(const std::string& name) {
-    static std::mutex mutex;
-    static std::map<std::string, AudioClipPtr> cache;
-    std::lock_guard lock(mutex);
-    auto it = cache.find(name);
-    if (it != cache.end()) return it->second;
+namespace {
 
-    AudioClipPtr clip;
+AudioClipPtr makeSound(const std::string& name) {
     std::string file = Assets::fullPath("audio/" + name + ".wav");
-    if (std::filesystem::exists(file)) clip = AudioClip::loadWav(file);
-    if (!clip) {
-        static const std::map<std::string, std::function<std::shared_ptr<AudioClip>()>> builtIn = {
-            {"music", synth::musicLoop}, {"coin", synth::coin},   {"near_miss", synth::nearMiss},
-            {"hit", synth::hit},         {"win", synth::win},     {"lose", synth::lose},
-            {"click", synth::click},     {"star", synth::star},
-        };
-        auto b = builtIn.find(name);
-        if (b == builtIn.end()) return nullptr;
-        clip = b->second();
-    }
-    cache.emplace(name, clip);
-    return clip;
+    if (std::filesystem::exists(file))
+        if (AudioClipPtr clip = AudioClip::loadWav(file)) return clip;
+    static const std::map<std::string, std::shared_ptr<AudioClip> (*)()> builtIn = {
+        {"music", synth::musicLoop}, {"coin", synth::coin},   {"near_miss", synth::nearMiss},
+        {"hit", synth::hit},         {"win", synth::win},     {"lose", synth::lose},
+        {"click", synth::click},     {"star", synth::star},
+    };
+    auto b = builtIn.find(name);
+    return b == builtIn.end() ? nullptr : b->second();
 }
 
+// Each sound is made once, by whoever asks first (possibly the preloading thread); later askers
+// wait for that result instead of making it again.
+struct SoundTable {
+    std::mutex mutex;
+    std::map<std::string, std::shared_future<AudioClipPtr>> sounds;
+
+    std::shared_future<AudioClipPtr> entry(const std::string& name, bool async) {
+        std::lock_guard lock(mutex);
+        auto it = sounds.find(name);
+        if (it != sounds.end()) return it->second;
+        auto f = std::async(async ? std::launch::async : std::launch::deferred, makeSound, name).share();
+        sounds.emplace(name, f);
+        return f;
+    }
+};
+
+SoundTable& table() {
+    static SoundTable t;
+    return t;
+}
+
+const char* const kBuiltIn[] = {"music", "coin", "near_miss", "hit", "win", "lose", "click", "star"};
+
+} // namespace
+
+AudioClipPtr Sounds::get(const std::string& name) { return table().entry(name, false).get(); }
+
 void Sounds::preload() {
-    for (const char* n : {"music", "coin", "near_miss", "hit", "win", "lose", "click", "star"}) get(n);
+    for (const char* n : kBuiltIn) get(n);
+}
+
+void Sounds::preloadInBackground() {
+    for (const char* n : kBuiltIn) table().entry(n, true);
 }
 
 } // namespace jw

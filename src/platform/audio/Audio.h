@@ -36,8 +36,11 @@ public:
 class Sounds {
 public:
     static AudioClipPtr get(const std::string& name);
-    // Makes every built-in sound now (about 0.1 s for the music), e.g. behind a loading screen.
+    // Makes every built-in sound now (about 0.15 s, mostly the music).
     static void preload();
+    // Starts making them on worker threads and returns at once; a get() that comes before a
+    // sound is ready waits for just that sound.
+    static void preloadInBackground();
 };
 
 } // namespace jw

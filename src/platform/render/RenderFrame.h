@@ -99,8 +99,8 @@ struct UiCommand {
     HAlign hAlign = HAlign::Center;
     VAlign vAlign = VAlign::Middle;
     bool wrap = false;        // break lines at spaces to fit the rect width
-    glm::vec4 shadowColor{0}; // drop shadow under the text when alpha > 0
-    glm::vec2 shadowOffset{0, 3};
+    glm::vec4 shadowColor{0};      // drop shadow under the text when alpha > 0
+    glm::vec2 shadowOffset{0, 0.06f}; // in ems (font sizes), so it scales with the text
 };
 
 struct RenderFrame {

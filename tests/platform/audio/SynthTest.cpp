@@ -25,6 +25,7 @@ Stats stats(const AudioClip& c, size_t from = 0, size_t to = SIZE_MAX) {
 } // namespace
 
 TEST(Synth, EveryBuiltInSoundIsAudibleAndUnclipped) {
+    Sounds::preloadInBackground(); // the asks below meet sounds still being made
     struct Case {
         const char* name;
         double minSeconds, maxSeconds;

@@ -182,7 +182,8 @@ void GlRenderer::Impl::drawUi(const RenderFrame& frame, glm::ivec2 size) {
                     pushQuad(tex, c, uv, lc, color, glm::vec4(0));
                 }
             };
-            if (cmd.shadowColor.a > 0) emit(cmd.shadowOffset, cmd.shadowColor * glm::vec4(1, 1, 1, cmd.color.a));
+            if (cmd.shadowColor.a > 0)
+                emit(cmd.shadowOffset * cmd.fontSize, cmd.shadowColor * glm::vec4(1, 1, 1, cmd.color.a));
             emit(glm::vec2(0), cmd.color);
         }
     }
