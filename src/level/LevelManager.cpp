@@ -48,19 +48,8 @@ void LevelManager::ActivateSkin() {
     if (!playerSkinControlManger)
         playerSkinControlManger = Ref<PlayerSkinControlManger>(FindObjectOfType<PlayerSkinControlManger>());
     const int index = Settings::GetInt(StoredSettingsNameManager::autoCharecterIndex, 0);
-    PlayerSkinControlManger* p = playerSkinControlManger.get();
-    if (!p) {
-        JW_MISSING("skins", "PlayerSkinControlManger");
-        return;
-    }
-    // Called through its registered operation so that this file does not need the switcher's code.
-    const OpInfo* op = p->classInfo() ? p->classInfo()->findOp("ActivateSkin") : nullptr;
-    if (!op) {
-        JW_MISSING("skinop", "PlayerSkinControlManger.ActivateSkin");
-        return;
-    }
-    const Json arg(index);
-    op->call(*p, &arg);
+    if (PlayerSkinControlManger* p = playerSkinControlManger.get()) p->ActivateSkin(index);
+    else JW_MISSING("skins", "PlayerSkinControlManger");
 }
 
 // [SECTION] Interface binding

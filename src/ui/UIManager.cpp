@@ -351,6 +351,7 @@ JW_REGISTRATION {
         .field("vibrationMenager", &UIManager::vibrationMenager)
         .field("coin", &UIManager::coin)
         .field("Combo", &UIManager::Combo)
+        .field("tapContorlsScript", &UIManager::tapContorlsScript)
         .field("sdk", &UIManager::sdk)
         .field("charecterUnlockManager", &UIManager::charecterUnlockManager)
         .field("levelInfoUI", &UIManager::levelInfoUI)
@@ -406,25 +407,6 @@ JW_REGISTRATION {
         .op("DeactivateDronRewardPanal", &UIManager::DeactivateDronRewardPanal)
         .op("UpdateSlider", &UIManager::UpdateSlider)
         .op("LoadScene", &UIManager::LoadScene);
-    // The steering reference is read by class name rather than by a cast, so that the interface
-    // does not need the steering's code to load.
-    auto* info = const_cast<ClassInfo*>(Registry::find(typeid(UIManager)));
-    FieldInfo f{"tapContorlsScript",
-                [](void* obj, const Json& j, LoadContext& ctx, const std::string& path) {
-                    auto& ref = static_cast<UIManager*>(obj)->tapContorlsScript;
-                    Ref<Component> c;
-                    Codec<Ref<Component>>::read(j, c, ctx, path);
-                    if (c && componentClassName(*c) != "TapContorls") {
-                        ctx.error(path, "expected a TapContorls component");
-                        return;
-                    }
-                    ref = Ref<TapContorls>::fromHandle(c.handle());
-                },
-                [](const void* obj, SaveContext& ctx) {
-                    const auto& ref = static_cast<const UIManager*>(obj)->tapContorlsScript;
-                    return Codec<Ref<Component>>::write(Ref<Component>::fromHandle(ref.handle()), ctx);
-                }};
-    info->fields.insert(info->fields.begin() + 3, std::move(f));
 }
 
 } // namespace jw

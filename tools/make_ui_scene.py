@@ -1,0 +1,519 @@
+#!/usr/bin/env python3
+"""Writes the boot scene, the interface scene, the publisher package's template and the level
+flow's data assets (assets/scenes/Boot.scene.json, assets/scenes/UI.scene.json,
+assets/templates/QuillopManager.json, assets/data/*.json).
+
+Layout is in canvas units of the 1080 x 1920 portrait reference, origin bottom left, y up; a
+widget's transform position is its anchored position. Run it, then let the engine write the
+canonical form:
+
+    python3 tools/make_ui_scene.py && jaywalk level fmt assets/scenes/Boot.scene.json \
+        assets/scenes/UI.scene.json assets/templates/QuillopManager.json
+"""
+
+import json
+import os
+import sys
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
+
+# Palette (sRGB, straight alpha)
+WHITE = [1, 1, 1, 1]
+INK = [0.16, 0.18, 0.25, 1]
+SOFT_INK = [0.42, 0.45, 0.53, 1]
+DIM = [0.05, 0.06, 0.1, 0.62]
+CLEAR = [1, 1, 1, 0]
+SHADOW = [0, 0, 0, 0.35]
+GOLD = [1, 0.78, 0.2, 1]
+GREEN = [0.3, 0.78, 0.42, 1]
+SKY = [0.36, 0.64, 0.94, 1]
+
+
+def sprite(name):
+    return {"asset": "sprites/" + name + ".png"}
+
+
+class Doc:
+    """One file of objects; ids count from 1 in creation order."""
+
+    def __init__(self):
+        self.next_id = 1
+        self.roots = []
+
+    def obj(self, name, parent=None, pos=None, scale=None, rot=None, active=True, comps=()):
+        o = {"id": self.next_id, "name": name}
+        self.next_id += 1
+        if not active:
+            o["active"] = False
+        t = {}
+        if pos is not None:
+            t["position"] = [pos[0], pos[1], 0]
+        if rot is not None:
+            t["rotation"] = [0, 0, rot]
+        if scale is not None:
+            t["scale"] = [scale, scale, 1] if not isinstance(scale, list) else scale
+        if t:
+            o["transform"] = t
+        o["components"] = list(comps)
+        if parent is None:
+            self.roots.append(o)
+        else:
+            parent.setdefault("children", []).append(o)
+        return o
+
+    def write(self, rel):
+        path = os.path.join(ROOT, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            json.dump({"objects": self.roots}, f, indent=2)
+            f.write("\n")
+
+
+def ref(o):
+    return {"ref": o["id"]}
+
+
+def cref(o, component):
+    return {"ref": o["id"], "component": component}
+
+
+def call(o, component, op):
+    return {"target": cref(o, component), "op": op}
+
+
+def rect(size=(100, 100), amin=(0.5, 0.5), amax=None, pivot=(0.5, 0.5)):
+    return {"type": "RectTransform", "anchorMin": list(amin), "anchorMax": list(amax or amin),
+            "pivot": list(pivot), "sizeDelta": list(size)}
+
+
+def stretch(pad=0):
+    return rect(size=(-2 * pad, -2 * pad), amin=(0, 0), amax=(1, 1))
+
+
+def image(spr=None, color=None, kind=None, method=None, origin=None, raycast=True, aspect=False, fill=None):
+    c = {"type": "Image"}
+    if color is not None:
+        c["color"] = color
+    if not raycast:
+        c["raycastTarget"] = False
+    if spr is not None:
+        c["sprite"] = sprite(spr)
+    if kind is not None:
+        c["imageType"] = kind
+    if method is not None:
+        c["fillMethod"] = method
+    if origin is not None:
+        c["fillOrigin"] = origin
+    if aspect:
+        c["preserveAspect"] = True
+    if fill is not None:
+        c["fillAmount"] = fill
+    return c
+
+
+def text(s, size=48, color=WHITE, align="MiddleCenter", shadow=True):
+    c = {"type": "Text", "text": s, "fontSize": size, "color": color, "alignment": align}
+    if shadow:
+        c["shadowColor"] = SHADOW
+    return c
+
+
+def button(*calls):
+    return {"type": "Button", "onClick": list(calls)}
+
+
+def hold(down, up):
+    return {"type": "EventTrigger", "onPointerDown": list(down), "onPointerUp": list(up)}
+
+
+def label(doc, parent, s, size, pos=(0, 0), box=(600, 100), color=WHITE, align="MiddleCenter", shadow=True,
+          name="Label"):
+    return doc.obj(name, parent, pos=pos, comps=[rect(box), text(s, size, color, align, shadow)])
+
+
+def icon(doc, parent, spr, size, pos=(0, 0), rot=None, color=None, name="Icon"):
+    return doc.obj(name, parent, pos=pos, rot=rot,
+                   comps=[rect((size, size)), image(spr, color=color, raycast=False, aspect=True)])
+
+
+def pill(doc, parent, name, spr, pos, size, caption, calls, caption_size=56, icon_name=None, video=False,
+         active=True):
+    """A 9-sliced button with a caption and optional icons."""
+    b = doc.obj(name, parent, pos=pos, active=active,
+                comps=[rect(size), image(spr, kind="Sliced"), button(*calls)])
+    w = size[0]
+    if icon_name:
+        icon(doc, b, icon_name, int(size[1] * 0.55), pos=(-w / 2 + size[1] * 0.55, 4))
+    label(doc, b, caption, caption_size, pos=(20 if icon_name else 0, 4), box=(w - 120, size[1]))
+    if video:
+        icon(doc, b, "icon_video", int(size[1] * 0.42), pos=(w / 2 - size[1] * 0.45, 4), name="Video")
+    return b
+
+
+def dim(doc, parent, name, active=False):
+    """A full-screen dark layer that also keeps the finger off what lies below."""
+    return doc.obj(name, parent, active=active, comps=[stretch(), image(color=DIM)])
+
+
+def card(doc, parent, size, pos=(0, 0), name="Card", spr="panel"):
+    return doc.obj(name, parent, pos=pos, comps=[rect(size), image(spr, kind="Sliced", raycast=True)])
+
+
+# [SECTION] Data assets
+
+def write_data():
+    countries = []
+    for c in range(3):
+        e = {"countrySprite": sprite("country_%d" % (c + 1))}
+        for n in range(5):
+            e["level%d" % (n + 1)] = 1 + c * 5 + n
+        countries.append(e)
+    with open(os.path.join(ROOT, "data", "level_progression.json"), "w") as f:
+        json.dump({"type": "LevelProgrationScriptable", "levelProgrations": countries}, f, indent=2)
+        f.write("\n")
+    policy = {"type": "PublisherPolicy", "interstitialAfterLevelEnds": 3, "interstitialMinGapSeconds": 60,
+              "interstitialSeconds": 3, "rewardedSeconds": 5, "mapAndBonusPercent": 50}
+    with open(os.path.join(ROOT, "data", "publisher_policy.json"), "w") as f:
+        json.dump(policy, f, indent=2)
+        f.write("\n")
+
+
+# [SECTION] The publisher package
+
+def write_package():
+    d = Doc()
+    root = d.obj("QuillopManager")
+    ads = d.obj("AdsManager", root)
+    ab = d.obj("ABTestingManager", root)
+    sm = d.obj("SettingManager", root)
+    canvas = d.obj("PackageCanvas", root, comps=[{"type": "Canvas", "sortingOrder": 100}])
+
+    video = d.obj("Video", canvas, active=False, comps=[stretch(), image(color=[0.04, 0.05, 0.08, 0.96])])
+    title = label(d, video, "Advertisement", 64, pos=(0, 200), box=(900, 120), name="Title")
+    icon(d, video, "icon_video", 220, pos=(0, 0), name="Picture")
+    count = label(d, video, "5", 120, pos=(0, -220), box=(400, 160), color=GOLD, name="Countdown")
+    close = d.obj("Close", video, pos=(-70, -70),
+                  comps=[rect((110, 110), amin=(1, 1), pivot=(0.5, 0.5)), image("button_grey", kind="Sliced"),
+                         button(call(ads, "AdsManager", "CloseVideo"))])
+    label(d, close, "X", 56, box=(110, 110))
+
+    panel = d.obj("SettingsPanel", canvas, active=False, comps=[stretch(), image(color=DIM)])
+    c = card(d, panel, (820, 640))
+    label(d, c, "PRIVACY & DATA", 60, pos=(0, 220), box=(760, 100), color=INK, shadow=False, name="Title")
+    label(d, c, "Help us improve the game by sending\nanonymous level reports.", 36, pos=(0, 100),
+          box=(740, 120), color=SOFT_INK, shadow=False, name="Body")
+    switch = d.obj("AnalyticsSwitch", c, pos=(0, -40),
+                   comps=[rect((600, 130)), image("button_blue", kind="Sliced"),
+                          button(call(sm, "SettingManager", "ToggleAnalytics"))])
+    sw_label = label(d, switch, "Analytics: On", 50, box=(560, 130))
+    pclose = d.obj("Close", c, pos=(0, -210),
+                   comps=[rect((360, 120)), image("button_grey", kind="Sliced"),
+                          button(call(sm, "SettingManager", "Hide"))])
+    label(d, pclose, "CLOSE", 50, box=(340, 120))
+
+    policy = {"asset": "data/publisher_policy.json"}
+    root["components"] = [{"type": "QuillopManager", "adsManager": cref(ads, "AdsManager"),
+                           "abTestingManager": cref(ab, "ABTestingManager"),
+                           "settingManager": cref(sm, "SettingManager")}]
+    ads["components"] = [{"type": "AdsManager", "policy": policy, "videoPanal": ref(video),
+                          "titleLabel": cref(title, "Text"), "countdownLabel": cref(count, "Text"),
+                          "closeButton": cref(close, "Button")}]
+    ab["components"] = [{"type": "ABTestingManager", "policy": policy}]
+    sm["components"] = [{"type": "SettingManager", "panal": ref(panel), "analyticsLabel": cref(sw_label, "Text")}]
+    d.write("templates/QuillopManager.json")
+
+
+# [SECTION] Boot scene
+
+def write_boot():
+    d = Doc()
+    canvas = d.obj("Canvas", comps=[{"type": "Canvas"}])
+    d.obj("Background", canvas, comps=[stretch(), image(color=SKY, raycast=False)])
+    d.obj("Road", canvas, comps=[rect((0, 520), amin=(0, 0), amax=(1, 0), pivot=(0.5, 0)),
+                                 image(color=[0.27, 0.29, 0.34, 1], raycast=False)])
+    for i in range(6):
+        d.obj("Stripe%d" % i, canvas, pos=(90 + i * 180, 300),
+              comps=[rect((110, 34), amin=(0, 0)), image("rounded_white", kind="Sliced", raycast=False)])
+    label(d, canvas, "JAYWALK", 170, pos=(0, 420), box=(1000, 220), color=WHITE, name="Title")
+    label(d, canvas, "cross the street, dodge the traffic", 44, pos=(0, 270), box=(1000, 80),
+          color=[1, 1, 1, 0.9], name="Subtitle")
+    icon(d, canvas, "character_silhouette", 300, pos=(0, -60), color=[1, 0.62, 0.25, 1], name="Hero")
+    bar = d.obj("LoadingBar", canvas, pos=(0, -470), comps=[rect((720, 64))])
+    d.obj("Back", bar, comps=[stretch(), image("progress_back", kind="Sliced", raycast=False)])
+    fill = d.obj("Fill", bar, comps=[stretch(), image("progress_fill", kind="Filled", method="Horizontal",
+                                                         raycast=False, fill=0)])
+    bar["components"].append({"type": "Slider", "fillImage": cref(fill, "Image")})
+    label(d, canvas, "Loading...", 44, pos=(0, -560), box=(600, 80), name="LoadingLabel")
+    d.obj("LevelController", comps=[{"type": "LevelController",
+                                     "levelProgrationScriptable": {"asset": "data/level_progression.json"},
+                                     "slider": cref(bar, "Slider")}])
+    d.write("scenes/Boot.scene.json")
+
+
+# [SECTION] Interface scene
+
+def write_ui(with_steering):
+    d = Doc()
+    mgr = d.obj("UIManager")
+    sound = d.obj("SoundSetting")
+    unlock_mgr = d.obj("CharecterUnlock")
+    music = d.obj("BgMusic", comps=[{"type": "AudioSource", "clip": "music", "playOnAwake": True, "loop": True,
+                                     "music": True, "volume": 0.6}])
+    steering = d.obj("TapContorls") if with_steering else None
+    canvas = d.obj("Canvas", comps=[{"type": "Canvas"}])
+    UI = lambda op: call(mgr, "UIManager", op)  # noqa: E731
+
+    # Title banner shown until play begins.
+    level_image = d.obj("LevelImage", canvas, pos=(0, -200),
+                        comps=[rect((760, 120), amin=(0.5, 1), pivot=(0.5, 1)),
+                               image("panel_dark", kind="Sliced", color=[1, 1, 1, 0.85], raycast=False)])
+    label(d, level_image, "CROSS THE STREET!", 58, box=(720, 120))
+
+    # Counters during play.
+    coin_panal = d.obj("CoinPanal", canvas, comps=[rect((0, 200), amin=(0, 1), amax=(1, 1), pivot=(0.5, 1))])
+    settings_btn = d.obj("SettingsButton", coin_panal, pos=(40, -40),
+                         comps=[rect((120, 120), amin=(0, 1), pivot=(0, 1)), image("button_white", kind="Sliced"),
+                                button(UI("Settings"))])
+    icon(d, settings_btn, "icon_settings", 76, pos=(0, 4), color=INK)
+    coin_image = d.obj("CoinImage", coin_panal, pos=(-40, -40), active=False,
+                       comps=[rect((300, 110), amin=(1, 1), pivot=(1, 1)),
+                              image("panel_dark", kind="Sliced", color=[1, 1, 1, 0.8], raycast=False)])
+    icon(d, coin_image, "coin", 86, pos=(-95, 0))
+    coin_label = label(d, coin_image, "000", 64, pos=(40, 0), box=(180, 100), color=GOLD, name="CoinLabel")
+    combo_image = d.obj("ComboImage", coin_panal, pos=(-40, -162),
+                        comps=[rect((220, 90), amin=(1, 1), pivot=(1, 1)),
+                               image("panel_dark", kind="Sliced", color=[1, 1, 1, 0.7], raycast=False)])
+    icon(d, combo_image, "icon_lightning", 64, pos=(-62, 0), color=GOLD)
+    combo_label = label(d, combo_image, "00", 54, pos=(30, 0), box=(130, 80), name="ComboLabel")
+
+    # Level strip (map-and-bonus variant).
+    strip = d.obj("LevelStrip", canvas, pos=(0, -340), active=False,
+                  comps=[rect((820, 150), amin=(0.5, 1), pivot=(0.5, 1)),
+                         image("panel", kind="Sliced", color=[1, 1, 1, 0.92], raycast=False)])
+    now_country = d.obj("Country", strip, pos=(-320, 0), comps=[rect((120, 120)), image(raycast=False, aspect=True)])
+    slots = []
+    for n in range(5):
+        slots.append(d.obj("Level%d" % (n + 1), strip, pos=(-160 + n * 120, 0),
+                           comps=[rect((84, 84)), image("ring", color=GREEN, raycast=False)]))
+
+    # Progress slider with three stars, shown at tap to play.
+    slider = d.obj("ProgressSlider", canvas, pos=(0, -250), active=False,
+                   comps=[rect((760, 56), amin=(0.5, 1), pivot=(0.5, 1))])
+    d.obj("Back", slider, comps=[stretch(), image("progress_back", kind="Sliced", raycast=False)])
+    fill = d.obj("Fill", slider, comps=[stretch(), image("progress_fill", kind="Filled", method="Horizontal",
+                                                            raycast=False, fill=0)])
+    slider["components"].append({"type": "Slider", "minValue": 0, "maxValue": 100, "fillImage": cref(fill, "Image")})
+    stars = []
+    for i, x in enumerate((0.33, 0.66, 0.99)):
+        stars.append(d.obj("Star%d" % (i + 1), slider, pos=(0, 12), scale=0.8,
+                           comps=[rect((96, 96), amin=(x, 0.5)), image("star_empty", raycast=False)]))
+
+    # Steering: two big hold controls at the bottom, the joystick between them.
+    tap_control = d.obj("TapControl", canvas, comps=[rect((0, 360), amin=(0, 0), amax=(1, 0), pivot=(0.5, 0))])
+    steer = (lambda op: call(steering, "TapContorls", op)) if steering else None
+    back = d.obj("Back", tap_control, pos=(40, 40),
+                 comps=[rect((330, 280), amin=(0, 0), pivot=(0, 0)), image("button_orange", kind="Sliced")]
+                 + ([hold([steer("GoRight")], [steer("DontMove")])] if steer else []))
+    icon(d, back, "icon_arrow_right", 120, pos=(0, 30), rot=270)
+    label(d, back, "BACK", 54, pos=(0, -70), box=(300, 80))
+    fwd = d.obj("Forward", tap_control, pos=(-40, 40),
+                comps=[rect((330, 280), amin=(1, 0), pivot=(1, 0)), image("button_green", kind="Sliced")]
+                + ([hold([steer("GoLeft")], [steer("DontMove")])] if steer else []))
+    icon(d, fwd, "icon_arrow_right", 120, pos=(0, 30), rot=90)
+    label(d, fwd, "GO", 54, pos=(0, -70), box=(300, 80))
+
+    joy = d.obj("Joystick", canvas, pos=(0, 50),
+                comps=[rect((280, 280), amin=(0.5, 0), pivot=(0.5, 0)), image("joystick_base", color=[1, 1, 1, 0.85])])
+    knob = d.obj("Knob", joy, comps=[rect((120, 120)), image("joystick_knob", raycast=False)])
+    joy["components"].append({"type": "Joystick", "handle": ref(knob)})
+
+    # Hop controls for the hopping player; the relay hides them in other levels.
+    chiken = d.obj("ChikenControl", canvas, pos=(0, 400),
+                   comps=[rect((0, 190), amin=(0, 0), amax=(1, 0), pivot=(0.5, 0)), {"type": "ChikenControlRelay"}])
+    hop = lambda op: call(chiken, "ChikenControlRelay", op)  # noqa: E731
+    hb = d.obj("HopBack", chiken, pos=(40, 0),
+               comps=[rect((330, 170), amin=(0, 0), pivot=(0, 0)), image("button_purple", kind="Sliced"),
+                      hold([hop("StartJump"), hop("BackJump")], [hop("StopJump")])])
+    label(d, hb, "HOP BACK", 46, box=(300, 150))
+    hf = d.obj("HopForward", chiken, pos=(-40, 0),
+               comps=[rect((330, 170), amin=(1, 0), pivot=(1, 0)), image("button_blue", kind="Sliced"),
+                      hold([hop("StartJump"), hop("FrontJump")], [hop("StopJump")])])
+    label(d, hf, "HOP", 50, box=(300, 150))
+
+    # Tap-to-play hint and the first level's hand.
+    taptoplay = d.obj("TapToPlay", canvas, pos=(0, -60),
+                      comps=[rect((640, 180)), image("button_green", kind="Sliced"), button(UI("TapToPlay"))])
+    label(d, taptoplay, "TAP TO PLAY", 72, box=(600, 170))
+    hand = d.obj("Hand", canvas, pos=(-120, 230), rot=20, active=False,
+                 comps=[rect((150, 190), amin=(1, 0)), image("hand", raycast=False)])
+
+    # Start boost offer.
+    reward = dim(d, canvas, "RewardPanal")
+    rc = card(d, reward, (880, 1000))
+    label(d, rc, "PICK A BOOST", 70, pos=(0, 380), box=(800, 110), color=INK, shadow=False, name="Title")
+    label(d, rc, "watch a short video", 38, pos=(0, 300), box=(800, 70), color=SOFT_INK, shadow=False,
+          name="Subtitle")
+    pill(d, rc, "Faster", "button_blue", (0, 150), (720, 160), "FASTER WALK", [UI("GetFasterPlayerReward")],
+         icon_name="icon_lightning", video=True)
+    pill(d, rc, "SlowCars", "button_orange", (0, -30), (720, 160), "SLOW CARS", [UI("GetSlowCarsReward")],
+         icon_name="icon_clock", video=True)
+    pill(d, rc, "Reward", "button_purple", (0, -210), (720, 160), "WATCH & PLAY", [UI("GetReward")],
+         icon_name="icon_check", video=True)
+    no = d.obj("NoThanks", rc, pos=(0, -385), comps=[rect((420, 90)), image(color=CLEAR), button(UI("DeactivateRewardPanal"))])
+    label(d, no, "No thanks", 44, box=(420, 90), color=SOFT_INK, shadow=False)
+
+    # Drone offer (opened by a drone zone during play; the game keeps running behind it).
+    drone = d.obj("DronRewardUI", canvas, pos=(0, 250), active=False, comps=[rect((820, 720)), image("panel", kind="Sliced")])
+    label(d, drone, "NEED A DRONE?", 66, pos=(0, 270), box=(760, 100), color=INK, shadow=False, name="Title")
+    icon(d, drone, "icon_drone", 220, pos=(0, 90), color=[0.3, 0.45, 0.9, 1])
+    pill(d, drone, "GetDrone", "button_green", (0, -120), (640, 160), "GET DRONE", [UI("GetDronReward")],
+         icon_name="icon_drone", video=True)
+    dn = d.obj("NoThanks", drone, pos=(0, -270), comps=[rect((420, 90)), image(color=CLEAR), button(UI("DeactivateDronRewardPanal"))])
+    label(d, dn, "No thanks", 44, box=(420, 90), color=SOFT_INK, shadow=False)
+
+    # End panels; the unlock panel opens above them in the variant.
+    win = dim(d, canvas, "WinPanal")
+    wc = card(d, win, (860, 520), pos=(0, -560))
+    label(d, wc, "LEVEL COMPLETE!", 74, pos=(0, 150), box=(800, 110), color=[0.2, 0.62, 0.3, 1], shadow=False,
+          name="Title")
+    pill(d, wc, "Next", "button_green", (0, -60), (600, 170), "NEXT", [UI("LoadNextScene")], caption_size=66,
+         icon_name="icon_arrow_right")
+    lose = dim(d, canvas, "LosePanal")
+    lc = card(d, lose, (860, 520), pos=(0, -560))
+    label(d, lc, "OUCH! TRY AGAIN", 74, pos=(0, 150), box=(800, 110), color=[0.85, 0.3, 0.25, 1], shadow=False,
+          name="Title")
+    pill(d, lc, "Retry", "button_orange", (0, -60), (600, 170), "RETRY", [UI("LoadLevelAgain")], caption_size=66,
+         icon_name="icon_retry")
+
+    unlock = d.obj("UnlockPanal", canvas, pos=(0, 330), active=False, comps=[rect((820, 840)), image("panel", kind="Sliced")])
+    label(d, unlock, "NEXT CHARACTER", 58, pos=(0, 360), box=(760, 90), color=INK, shadow=False, name="Title")
+    bg = d.obj("Background", unlock, pos=(0, 70),
+               comps=[rect((220, 440)), image("character_silhouette", color=[0.78, 0.8, 0.86, 1], raycast=False)])
+    meter = d.obj("Fill", unlock, pos=(0, 70),
+                  comps=[rect((220, 440)), image("character_silhouette", color=[1, 0.6, 0.22, 1], kind="Filled",
+                                                    method="Vertical", origin="Bottom", raycast=False, fill=0)])
+    coins = []
+    for k in range(5):
+        coins.append(d.obj("CoinIcon%d" % k, unlock, pos=(-240 + k * 120, -200), active=False,
+                           comps=[rect((90, 90)), image("coin", raycast=False)]))
+    numbers = d.obj("Numbers", unlock, pos=(0, -320), active=False, comps=[rect((760, 130))])
+    cols = []
+    for i, (cap, val) in enumerate((("COINS", "000"), ("COMBO", "00"), ("TOTAL", "000"))):
+        col = d.obj(cap.title(), numbers, pos=(-250 + i * 250, 0), comps=[rect((230, 130))])
+        label(d, col, cap, 32, pos=(0, 35), box=(230, 50), color=SOFT_INK, shadow=False, name="Caption")
+        cols.append(label(d, col, val, 56, pos=(0, -22), box=(230, 70), color=INK, shadow=False, name="Value"))
+    unlocked = d.obj("Unlocked", unlock, active=False, comps=[stretch(), image("panel", kind="Sliced")])
+    label(d, unlocked, "UNLOCKED!", 84, pos=(0, 300), box=(760, 120), color=[0.2, 0.62, 0.3, 1], shadow=False,
+          name="Title")
+    unlocked_image = d.obj("Character", unlocked, pos=(0, 0),
+                           comps=[rect((240, 480)), image("character_silhouette", color=[1, 0.6, 0.22, 1], raycast=False)])
+    label(d, unlocked, "your new look for the next level", 38, pos=(0, -320), box=(760, 70), color=SOFT_INK,
+          shadow=False, name="Subtitle")
+
+    # Country map between countries.
+    map_ui = d.obj("MapUI", canvas, active=False, comps=[stretch(), image(color=[0.33, 0.6, 0.9, 1])])
+    label(d, map_ui, "WORLD TOUR", 96, pos=(0, 700), box=(1000, 140), name="Title")
+    label(d, map_ui, "next country coming up...", 44, pos=(0, 600), box=(1000, 80), name="Subtitle")
+    entries = []
+    spots = [(-260, -380), (200, -60), (-160, 300)]
+    for i, (x, y) in enumerate(spots):
+        d.obj("Road%d" % i, map_ui, pos=(x, y), comps=[rect((300, 300)), image("circle_soft", color=[1, 1, 1, 0.35], raycast=False)])
+    for i, (x, y) in enumerate(spots):
+        entries.append(d.obj("Country%d" % i, map_ui, pos=(x, y), comps=[rect((240, 240)), image("country_locked", raycast=False)]))
+    pointer = d.obj("Pointer", map_ui, pos=(spots[0][0], spots[0][1]), comps=[rect((10, 10))])
+    icon(d, pointer, "icon_pin", 130, pos=(0, 170), color=[0.92, 0.26, 0.3, 1], name="Pin")
+    map_ui["components"].append({
+        "type": "MapUiManager",
+        "countrys": [ref(e) for e in entries],
+        "pointer": ref(pointer),
+        "UnlockSpeites": {"countrySprites": [sprite("country_%d" % (i + 1)) for i in range(3)]},
+        "CompleteSpeites": {"countrySprites": [sprite("country_%d" % (i + 1)) for i in range(3)]},
+        "lockedSprite": sprite("country_locked"),
+    })
+
+    # The game's settings panel with the sound switch.
+    settings = dim(d, canvas, "SettingsPanal")
+    settings["components"].append({"type": "ObjectSwitch"})
+    sc = card(d, settings, (760, 640))
+    label(d, sc, "SETTINGS", 70, pos=(0, 230), box=(700, 110), color=INK, shadow=False, name="Title")
+    sb = d.obj("SoundButton", sc, pos=(0, 40),
+               comps=[rect((200, 200)), image("button_white", kind="Sliced"), button(call(sound, "SettingsManager", "ChangeSound"))])
+    sound_icon = icon(d, sb, "icon_sound_on", 120, pos=(0, 6), color=INK)
+    label(d, sc, "Sound", 44, pos=(0, -100), box=(400, 70), color=SOFT_INK, shadow=False, name="Caption")
+    pill(d, sc, "Close", "button_red", (0, -220), (360, 120), "CLOSE",
+         [call(settings, "ObjectSwitch", "Deactivate")], caption_size=50)
+
+    # Components of the root objects, now that every widget has an id.
+    mgr["components"] = [{
+        "type": "UIManager",
+        "vibrationMenager": cref(mgr, "VibrationMenager"),
+        "coin": cref(coin_label, "Text"),
+        "Combo": cref(combo_label, "Text"),
+        **({"tapContorlsScript": cref(steering, "TapContorls")} if steering else {}),
+        "sdk": cref(mgr, "Quillop_Manager"),
+        "charecterUnlockManager": cref(unlock_mgr, "CharecterUnlockManager"),
+        "levelInfoUI": {"nowCountry": cref(now_country, "Image"), "Levels": [cref(s, "Image") for s in slots]},
+        "UnlockedImage": sprite("circle"),
+        "WinPanal": ref(win),
+        "LosePanal": ref(lose),
+        "CoinPanal": ref(coin_panal),
+        "tapControl": ref(tap_control),
+        "chikenControl": ref(chiken),
+        "hand": ref(hand),
+        "taptoplay": ref(taptoplay),
+        "settingsPanal": ref(settings),
+        "rewardPanal": ref(reward),
+        "dronRewardUI": ref(drone),
+        "coinImage": ref(coin_image),
+        "levelImage": ref(level_image),
+        "MapUI": ref(map_ui),
+        "countryLevelIndicatorPanle": ref(strip),
+        "joystick": cref(joy, "Joystick"),
+        "winDelay": 3,
+        "loseDelay": 3,
+        "dronAdBuildIndex": DRONE_LEVELS,
+        "levelProgrationScriptable": {"asset": "data/level_progression.json"},
+        "bgMusic": cref(music, "AudioSource"),
+        "positionSlider": cref(slider, "Slider"),
+        "star1": cref(stars[0], "Image"),
+        "star2": cref(stars[1], "Image"),
+        "star3": cref(stars[2], "Image"),
+        "fillStar": sprite("star_filled"),
+    }, {"type": "VibrationMenager"}, {"type": "Quillop_Manager", "Quillopmanager": {"asset": "templates/QuillopManager.json"}}]
+    sound["components"] = [{"type": "SettingsManager", "uIManager": cref(mgr, "UIManager"),
+                            "mute": sprite("icon_sound_on"), "unMute": sprite("icon_sound_off"),
+                            "soundIndicator": cref(sound_icon, "Image")}]
+    unlock_mgr["components"] = [{
+        "type": "CharecterUnlockManager",
+        "charecterUnlockPanal": ref(unlock),
+        "numberPanal": ref(numbers),
+        "unlockedPanal": ref(unlocked),
+        "charecterBackgroundImage": cref(bg, "Image"),
+        "fillImage": cref(meter, "Image"),
+        "unlockedImage": cref(unlocked_image, "Image"),
+        "coin": cref(cols[0], "Text"),
+        "combo": cref(cols[1], "Text"),
+        "total": cref(cols[2], "Text"),
+        "coinImages": [ref(c) for c in coins],
+        "charecterScriptStructs": [
+            {"charecterUnlockAmount": amount, "charecterFillSprite": sprite("character_silhouette"),
+             "backgroundImageSprite": sprite("character_silhouette")}
+            for amount in (100, 150, 200, 250, 300)],
+    }]
+    if steering:
+        steering["components"] = [{"type": "TapContorls", "speed": STEER_SPEED, "taptoPlay": ref(taptoplay),
+                                   "hand": ref(hand)}]
+    d.write("scenes/UI.scene.json")
+
+
+# Levels whose drone zone makes the drone offer instead of the start boost offer.
+DRONE_LEVELS = [4, 9, 14]
+# The tap steering's push (a steady force while a control is held).
+STEER_SPEED = 60
+
+if __name__ == "__main__":
+    with_steering = "--no-steering" not in sys.argv
+    write_data()
+    write_package()
+    write_boot()
+    write_ui(with_steering)
