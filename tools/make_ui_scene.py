@@ -254,6 +254,9 @@ def write_boot():
 
 def write_ui(with_steering):
     d = Doc()
+    # The bridge starts first so that the package exists when the interface asks its A/B question.
+    bridge = d.obj("PublisherBridge", comps=[{"type": "Quillop_Manager",
+                                              "Quillopmanager": {"asset": "templates/QuillopManager.json"}}])
     mgr = d.obj("UIManager")
     sound = d.obj("SoundSetting")
     unlock_mgr = d.obj("CharecterUnlock")
@@ -264,7 +267,7 @@ def write_ui(with_steering):
     UI = lambda op: call(mgr, "UIManager", op)  # noqa: E731
 
     # Title banner shown until play begins.
-    level_image = d.obj("LevelImage", canvas, pos=(0, -200),
+    level_image = d.obj("LevelImage", canvas, pos=(0, -300),
                         comps=[rect((760, 120), amin=(0.5, 1), pivot=(0.5, 1)),
                                image("panel_dark", kind="Sliced", color=[1, 1, 1, 0.85], raycast=False)])
     label(d, level_image, "CROSS THE STREET!", 58, box=(720, 120))
@@ -287,7 +290,7 @@ def write_ui(with_steering):
     combo_label = label(d, combo_image, "00", 54, pos=(30, 0), box=(130, 80), name="ComboLabel")
 
     # Level strip (map-and-bonus variant).
-    strip = d.obj("LevelStrip", canvas, pos=(0, -340), active=False,
+    strip = d.obj("LevelStrip", canvas, pos=(0, -450), active=False,
                   comps=[rect((820, 150), amin=(0.5, 1), pivot=(0.5, 1)),
                          image("panel", kind="Sliced", color=[1, 1, 1, 0.92], raycast=False)])
     now_country = d.obj("Country", strip, pos=(-320, 0), comps=[rect((120, 120)), image(raycast=False, aspect=True)])
@@ -450,7 +453,7 @@ def write_ui(with_steering):
         "coin": cref(coin_label, "Text"),
         "Combo": cref(combo_label, "Text"),
         **({"tapContorlsScript": cref(steering, "TapContorls")} if steering else {}),
-        "sdk": cref(mgr, "Quillop_Manager"),
+        "sdk": cref(bridge, "Quillop_Manager"),
         "charecterUnlockManager": cref(unlock_mgr, "CharecterUnlockManager"),
         "levelInfoUI": {"nowCountry": cref(now_country, "Image"), "Levels": [cref(s, "Image") for s in slots]},
         "UnlockedImage": sprite("circle"),
@@ -479,7 +482,7 @@ def write_ui(with_steering):
         "star2": cref(stars[1], "Image"),
         "star3": cref(stars[2], "Image"),
         "fillStar": sprite("star_filled"),
-    }, {"type": "VibrationMenager"}, {"type": "Quillop_Manager", "Quillopmanager": {"asset": "templates/QuillopManager.json"}}]
+    }, {"type": "VibrationMenager"}]
     sound["components"] = [{"type": "SettingsManager", "uIManager": cref(mgr, "UIManager"),
                             "mute": sprite("icon_sound_on"), "unMute": sprite("icon_sound_off"),
                             "soundIndicator": cref(sound_icon, "Image")}]
