@@ -34,14 +34,19 @@ State& state() {
 }
 
 void callback(void* user, Uint8* stream, int bytes) {
-    static_cast<Mixer*>(user)->mix(reinterpret_cast<float*>(stream), bytes / int(sizeof(float) * 2));
+    static_cast<Mixer*>(user)->mix(reinterpret_cast<float*>(stream),
+                                   bytes / int(sizeof(float) * 2));
 }
 
 } // namespace
 
-Mixer& Audio::mixer() { return state().mixer; }
+Mixer& Audio::mixer() {
+    return state().mixer;
+}
 
-bool Audio::hasDevice() { return state().device != 0; }
+bool Audio::hasDevice() {
+    return state().device != 0;
+}
 
 bool Audio::openDevice(std::string* error) {
     State& s = state();
@@ -104,8 +109,8 @@ AudioClipPtr makeSound(const std::string& name) {
     if (std::filesystem::exists(file))
         if (AudioClipPtr clip = AudioClip::loadWav(file)) return clip;
     static const std::map<std::string, std::shared_ptr<AudioClip> (*)()> builtIn = {
-        {"music", synth::musicLoop}, {"coin", synth::coin},   {"near_miss", synth::nearMiss},
-        {"hit", synth::hit},         {"win", synth::win},     {"lose", synth::lose},
+        {"music", synth::musicLoop}, {"coin", synth::coin}, {"near_miss", synth::nearMiss},
+        {"hit", synth::hit},         {"win", synth::win},   {"lose", synth::lose},
         {"click", synth::click},     {"star", synth::star},
     };
     auto b = builtIn.find(name);
@@ -122,7 +127,8 @@ struct SoundTable {
         std::lock_guard lock(mutex);
         auto it = sounds.find(name);
         if (it != sounds.end()) return it->second;
-        auto f = std::async(async ? std::launch::async : std::launch::deferred, makeSound, name).share();
+        auto f =
+            std::async(async ? std::launch::async : std::launch::deferred, makeSound, name).share();
         sounds.emplace(name, f);
         return f;
     }
@@ -133,18 +139,23 @@ SoundTable& table() {
     return t;
 }
 
-const char* const kBuiltIn[] = {"music", "coin", "near_miss", "hit", "win", "lose", "click", "star"};
+const char* const kBuiltIn[] = {"music", "coin", "near_miss", "hit",
+                                "win",   "lose", "click",     "star"};
 
 } // namespace
 
-AudioClipPtr Sounds::get(const std::string& name) { return table().entry(name, false).get(); }
+AudioClipPtr Sounds::get(const std::string& name) {
+    return table().entry(name, false).get();
+}
 
 void Sounds::preload() {
-    for (const char* n : kBuiltIn) get(n);
+    for (const char* n : kBuiltIn)
+        get(n);
 }
 
 void Sounds::preloadInBackground() {
-    for (const char* n : kBuiltIn) table().entry(n, true);
+    for (const char* n : kBuiltIn)
+        table().entry(n, true);
 }
 
 } // namespace jw

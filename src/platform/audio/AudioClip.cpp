@@ -14,8 +14,7 @@ namespace jw {
 
 std::shared_ptr<AudioClip> AudioClip::loadWav(const std::string& path, std::string* error) {
     std::string full = path;
-    if (!full.empty() && !std::filesystem::path(full).is_absolute())
-        full = Assets::fullPath(path);
+    if (!full.empty() && !std::filesystem::path(full).is_absolute()) full = Assets::fullPath(path);
     SDL_AudioSpec spec;
     Uint8* buf = nullptr;
     Uint32 len = 0;
@@ -25,7 +24,8 @@ std::shared_ptr<AudioClip> AudioClip::loadWav(const std::string& path, std::stri
     }
     int channels = std::min<int>(spec.channels, 2);
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, Uint8(channels), spec.freq) < 0) {
+    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS,
+                          Uint8(channels), spec.freq) < 0) {
         if (error) *error = path + ": " + SDL_GetError();
         SDL_FreeWAV(buf);
         return nullptr;

@@ -18,7 +18,8 @@ struct AudioClip {
 
     // WAV files (any format SDL reads), converted to float at the file's own rate; the mixer
     // resamples. Path relative to the assets folder or absolute.
-    static std::shared_ptr<AudioClip> loadWav(const std::string& path, std::string* error = nullptr);
+    static std::shared_ptr<AudioClip> loadWav(const std::string& path,
+                                              std::string* error = nullptr);
     // 16-bit PCM WAV, for listening to synthesised sounds outside the game.
     bool saveWav(const std::string& path) const;
 };

@@ -145,7 +145,8 @@ bool Mixer::paused() const {
 int Mixer::activeVoices() const {
     std::lock_guard lock(mutex_);
     int n = 0;
-    for (const Voice& v : voices_) n += v.active && !v.finished && !v.stopping;
+    for (const Voice& v : voices_)
+        n += v.active && !v.finished && !v.stopping;
     return n;
 }
 
@@ -197,7 +198,8 @@ void Mixer::mix(float* out, int frames) {
     if (paused_) return;
     for (Voice& v : voices_)
         if (v.active && !v.finished) render(v, out, frames, true);
-    for (int i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    for (int i = 0; i < frames * 2; ++i)
+        out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }
 
 void Mixer::advance(int frames) {

@@ -20,7 +20,9 @@ namespace {
 constexpr int kRate = 48000;
 constexpr double kTau = 6.283185307179586;
 
-double hz(double midiNote) { return 440.0 * std::pow(2.0, (midiNote - 69.0) / 12.0); }
+double hz(double midiNote) {
+    return 440.0 * std::pow(2.0, (midiNote - 69.0) / 12.0);
+}
 
 struct Noise {
     uint32_t state;
@@ -117,7 +119,8 @@ struct Decay {
 };
 
 // Attack, decay to a sustain level, hold until the note is released at `length`, then fade.
-float envelope(double t, double length, double attack, double decay, float sustain, double release) {
+float envelope(double t, double length, double attack, double decay, float sustain,
+               double release) {
     auto held = [&](double u) -> float {
         if (u < attack) return float(u / attack);
         if (u < attack + decay) return float(1.0 - (1.0 - sustain) * (u - attack) / decay);
@@ -135,7 +138,8 @@ struct Track {
     std::vector<float> lr;
     size_t frames;
     bool wrap;
-    Track(double seconds, bool loop) : lr(size_t(seconds * kRate) * 2, 0.0f), frames(lr.size() / 2), wrap(loop) {}
+    Track(double seconds, bool loop)
+        : lr(size_t(seconds * kRate) * 2, 0.0f), frames(lr.size() / 2), wrap(loop) {}
 
     static void panGains(float pan, float& l, float& r) {
         float angle = (std::clamp(pan, -1.0f, 1.0f) + 1.0f) * 0.25f * 3.14159265f;
@@ -181,7 +185,8 @@ struct Track {
         clip->sampleRate = kRate;
         clip->channels = 2;
         clip->samples.resize(lr.size());
-        for (size_t i = 0; i < lr.size(); ++i) clip->samples[i] = lr[i] * k;
+        for (size_t i = 0; i < lr.size(); ++i)
+            clip->samples[i] = lr[i] * k;
         return clip;
     }
 };
@@ -239,7 +244,8 @@ void arp(Track& tr, double at, int midi, float pan, float gain) {
     LowPass lp;
     double f = hz(midi);
     Decay level(13);
-    tr.note(at, 0.2, pan, [&](double) { return lp.process(o.pulse(f, 0.25), 3500) * level.next() * gain; });
+    tr.note(at, 0.2, pan,
+            [&](double) { return lp.process(o.pulse(f, 0.25), 3500) * level.next() * gain; });
 }
 
 void pad(Track& tr, double at, double length, int midi, float gain) {
@@ -276,7 +282,8 @@ void lead(Track& tr, double at, double length, int midi, const std::vector<Tap>&
         float l, r;
         Track::panGains(tap.pan, l, r);
         size_t first = Track::at(at + tap.delay);
-        for (size_t i = 0; i < note.size(); ++i) tr.addStereo(first + i, note[i] * l * tap.gain, note[i] * r * tap.gain);
+        for (size_t i = 0; i < note.size(); ++i)
+            tr.addStereo(first + i, note[i] * l * tap.gain, note[i] * r * tap.gain);
     }
 }
 
@@ -295,12 +302,14 @@ void brass(Track& tr, double at, double length, int midi, float pan, float gain)
 void bell(Track& tr, double at, int midi, float pan, float gain) {
     double f = hz(midi);
     // Slightly inharmonic partials give the metallic shimmer.
-    const std::array<std::pair<double, double>, 4> partials = {{{1.0, 1.0}, {2.76, 0.4}, {5.4, 0.2}, {8.9, 0.08}}};
+    const std::array<std::pair<double, double>, 4> partials = {
+        {{1.0, 1.0}, {2.76, 0.4}, {5.4, 0.2}, {8.9, 0.08}}};
     std::array<Osc, 4> o;
     tr.note(at, 0.9, pan, [&](double t) {
         float v = 0;
         for (size_t i = 0; i < partials.size(); ++i)
-            v += o[i].sine(f * partials[i].first) * float(partials[i].second * std::exp(-t * (4 + 3 * i)));
+            v += o[i].sine(f * partials[i].first) *
+                 float(partials[i].second * std::exp(-t * (4 + 3 * i)));
         return v * gain;
     });
 }
@@ -318,8 +327,8 @@ std::shared_ptr<AudioClip> musicLoop() {
     Track tr(8 * bar, true);
 
     struct Chord {
-        int bassRoot;              // MIDI note for the bass
-        std::array<int, 3> tones;  // pad voicing, kept close between chords
+        int bassRoot;             // MIDI note for the bass
+        std::array<int, 3> tones; // pad voicing, kept close between chords
     };
     const std::array<Chord, 8> chords = {{
         {36, {60, 64, 67}}, // C
@@ -348,19 +357,21 @@ std::shared_ptr<AudioClip> musicLoop() {
         {0, 0, 76, 1}, {0, 1, 79, 1}, {0, 2, 84, 2}, {0, 4, 79, 1}, {0, 5, 76, 1}, {0, 6, 79, 2},
         {1, 0, 74, 1}, {1, 1, 79, 1}, {1, 2, 83, 2}, {1, 4, 81, 1}, {1, 5, 79, 1}, {1, 6, 74, 2},
         {2, 0, 72, 1}, {2, 1, 76, 1}, {2, 2, 81, 2}, {2, 4, 79, 1}, {2, 5, 76, 1}, {2, 6, 72, 2},
-        {3, 0, 81, 1}, {3, 1, 79, 1}, {3, 2, 77, 1}, {3, 3, 81, 1}, {3, 4, 84, 3},
-        {4, 0, 76, 1}, {4, 1, 79, 1}, {4, 2, 84, 1}, {4, 3, 86, 1}, {4, 4, 88, 2}, {4, 6, 86, 1}, {4, 7, 84, 1},
-        {5, 0, 83, 2}, {5, 2, 79, 1}, {5, 3, 76, 1}, {5, 4, 79, 2}, {5, 6, 83, 2},
-        {6, 0, 81, 1}, {6, 1, 84, 1}, {6, 2, 81, 1}, {6, 3, 77, 1}, {6, 4, 81, 1}, {6, 5, 79, 1}, {6, 6, 77, 1}, {6, 7, 76, 1},
-        {7, 0, 74, 2}, {7, 2, 79, 2}, {7, 4, 83, 1}, {7, 5, 86, 3},
+        {3, 0, 81, 1}, {3, 1, 79, 1}, {3, 2, 77, 1}, {3, 3, 81, 1}, {3, 4, 84, 3}, {4, 0, 76, 1},
+        {4, 1, 79, 1}, {4, 2, 84, 1}, {4, 3, 86, 1}, {4, 4, 88, 2}, {4, 6, 86, 1}, {4, 7, 84, 1},
+        {5, 0, 83, 2}, {5, 2, 79, 1}, {5, 3, 76, 1}, {5, 4, 79, 2}, {5, 6, 83, 2}, {6, 0, 81, 1},
+        {6, 1, 84, 1}, {6, 2, 81, 1}, {6, 3, 77, 1}, {6, 4, 81, 1}, {6, 5, 79, 1}, {6, 6, 77, 1},
+        {6, 7, 76, 1}, {7, 0, 74, 2}, {7, 2, 79, 2}, {7, 4, 83, 1}, {7, 5, 86, 3},
     };
 
     uint32_t seed = 1;
     for (int b = 0; b < 8; ++b) {
         const Chord& c = chords[b];
         double t0 = b * bar;
-        for (int tone : c.tones) pad(tr, t0, bar - 0.05, tone, 0.05f);
-        for (const Hit& h : bassPattern) bass(tr, t0 + h.eighth * eighth, 0.2, c.bassRoot + h.interval, 0.42f);
+        for (int tone : c.tones)
+            pad(tr, t0, bar - 0.05, tone, 0.05f);
+        for (const Hit& h : bassPattern)
+            bass(tr, t0 + h.eighth * eighth, 0.2, c.bassRoot + h.interval, 0.42f);
         for (int s = 0; s < 16; ++s) {
             int tone = c.tones[arpOrder[s % 4]] + 12 + (s % 8 == 7 ? 12 : 0);
             arp(tr, t0 + s * sixteenth, tone, s % 2 ? 0.35f : -0.35f, s % 4 == 0 ? 0.14f : 0.1f);
@@ -374,7 +385,8 @@ std::shared_ptr<AudioClip> musicLoop() {
         }
     }
     // Echoes as quieter repeats, a dotted eighth apart, bouncing between the sides.
-    const std::vector<Tap> echo = {{0.0, 0.05f, 0.2f}, {0.375, -0.45f, 0.06f}, {0.75, 0.45f, 0.025f}};
+    const std::vector<Tap> echo = {
+        {0.0, 0.05f, 0.2f}, {0.375, -0.45f, 0.06f}, {0.75, 0.45f, 0.025f}};
     for (const Note& n : melody)
         lead(tr, n.bar * bar + n.eighth * eighth, n.eighths * eighth - 0.03, n.midi, echo);
     return tr.finish("music", 0.8f, 1.3f);
@@ -392,7 +404,8 @@ std::shared_ptr<AudioClip> coin() {
         double len = last ? 0.3 : 0.05;
         tr.note(0.035 * i, len, 0, [&](double t) {
             float x = sq.pulse(f, 0.25) * 0.4f + sn.sine(f) * 0.6f;
-            return x * envelope(t, len - 0.02, 0.002, 0.03, 0.7f, 0.02) * float(last ? std::exp(-t * 9) : 1.0);
+            return x * envelope(t, len - 0.02, 0.002, 0.03, 0.7f, 0.02) *
+                   float(last ? std::exp(-t * 9) : 1.0);
         });
     }
     return tr.finish("coin", 0.7f);
@@ -405,7 +418,8 @@ std::shared_ptr<AudioClip> nearMiss() {
     BandPass bp;
     for (size_t i = 0; i < tr.frames; ++i) {
         double t = double(i) / kRate, u = t / len;
-        // The filter rises as the car closes in and falls as it passes; the level swells the same way.
+        // The filter rises as the car closes in and falls as it passes; the level swells the same
+        // way.
         double cutoff = 350 + 2600 * std::sin(3.14159265 * std::pow(u, 0.8));
         float x = bp.process(n.next(), cutoff, 0.6f);
         float level = float(std::pow(std::sin(3.14159265 * u), 2.0) * (1.0 - 0.3 * u));
@@ -443,17 +457,25 @@ std::shared_ptr<AudioClip> win() {
         double at, length;
         int midi;
     };
-    const std::array<Step, 6> run = {{{0.0, 0.11, 67}, {0.12, 0.11, 72}, {0.24, 0.11, 76}, {0.36, 0.26, 79},
-                                      {0.66, 0.11, 76}, {0.78, 1.2, 79}}};
-    for (const Step& s : run) brass(tr, s.at, s.length, s.midi, 0.1f, 0.3f);
-    for (int m : {60, 64, 72}) brass(tr, 0.78, 1.2, m, m == 64 ? -0.4f : 0.4f, 0.16f);
+    const std::array<Step, 6> run = {{{0.0, 0.11, 67},
+                                      {0.12, 0.11, 72},
+                                      {0.24, 0.11, 76},
+                                      {0.36, 0.26, 79},
+                                      {0.66, 0.11, 76},
+                                      {0.78, 1.2, 79}}};
+    for (const Step& s : run)
+        brass(tr, s.at, s.length, s.midi, 0.1f, 0.3f);
+    for (int m : {60, 64, 72})
+        brass(tr, 0.78, 1.2, m, m == 64 ? -0.4f : 0.4f, 0.16f);
     Noise n(5);
     LowPass lp;
     tr.note(0.7, 1.6, 0, [&](double t) {
         float x = n.next();
-        return (x - lp.process(x, 5000)) * float(std::min(1.0, t / 0.08) * std::exp(-t * 2.2)) * 0.25f;
+        return (x - lp.process(x, 5000)) * float(std::min(1.0, t / 0.08) * std::exp(-t * 2.2)) *
+               0.25f;
     });
-    for (double at : {0.0, 0.36, 0.78}) kick(tr, at, 0.5f);
+    for (double at : {0.0, 0.36, 0.78})
+        kick(tr, at, 0.5f);
     return tr.finish("win", 0.8f, 1.2f);
 }
 
@@ -485,8 +507,8 @@ std::shared_ptr<AudioClip> click() {
 
 std::shared_ptr<AudioClip> star() {
     Track tr(1.0, false);
-    bell(tr, 0, 91, -0.1f, 1.0f);    // G6
-    bell(tr, 0.06, 98, 0.2f, 0.5f);  // D7
+    bell(tr, 0, 91, -0.1f, 1.0f);   // G6
+    bell(tr, 0.06, 98, 0.2f, 0.5f); // D7
     return tr.finish("star", 0.6f);
 }
 

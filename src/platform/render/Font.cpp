@@ -17,11 +17,13 @@ namespace {
 const std::vector<uint32_t>& charset() {
     static const std::vector<uint32_t> set = [] {
         std::vector<uint32_t> s;
-        for (uint32_t c = 32; c < 127; ++c) s.push_back(c);
-        for (uint32_t c = 160; c < 256; ++c) s.push_back(c);
-        for (uint32_t c : {0x2013u, 0x2014u, 0x2018u, 0x2019u, 0x201Cu, 0x201Du, 0x2022u, 0x2026u,
-                           0x20ACu, 0x2190u, 0x2191u, 0x2192u, 0x2193u, 0x2605u, 0x2606u, 0x2713u,
-                           0x2764u, 0x00D7u})
+        for (uint32_t c = 32; c < 127; ++c)
+            s.push_back(c);
+        for (uint32_t c = 160; c < 256; ++c)
+            s.push_back(c);
+        for (uint32_t c :
+             {0x2013u, 0x2014u, 0x2018u, 0x2019u, 0x201Cu, 0x201Du, 0x2022u, 0x2026u, 0x20ACu,
+              0x2190u, 0x2191u, 0x2192u, 0x2193u, 0x2605u, 0x2606u, 0x2713u, 0x2764u, 0x00D7u})
             if (std::find(s.begin(), s.end(), c) == s.end()) s.push_back(c);
         return s;
     }();
@@ -34,7 +36,7 @@ struct Font::Impl {
     std::vector<unsigned char> data;
     stbtt_fontinfo info{};
     int ascent = 0, descent = 0, lineGap = 0;
-    float unitScale = 0; // font units to pixels for a 1 px em
+    float unitScale = 0;         // font units to pixels for a 1 px em
     std::vector<float> advances; // per slot, font units
     std::map<int, std::vector<stbtt_packedchar>> packed;
     int questionSlot = 0;
@@ -62,7 +64,8 @@ std::unique_ptr<Font> Font::load(const std::string& path, std::string* error) {
     f->impl_ = std::make_unique<Impl>();
     Impl& m = *f->impl_;
     m.data.assign(std::istreambuf_iterator<char>(in), {});
-    if (m.data.empty() || !stbtt_InitFont(&m.info, m.data.data(), stbtt_GetFontOffsetForIndex(m.data.data(), 0))) {
+    if (m.data.empty() ||
+        !stbtt_InitFont(&m.info, m.data.data(), stbtt_GetFontOffsetForIndex(m.data.data(), 0))) {
         if (error) *error = path + ": not a TrueType font";
         return nullptr;
     }
@@ -79,8 +82,12 @@ std::unique_ptr<Font> Font::load(const std::string& path, std::string* error) {
     return f;
 }
 
-float Font::ascent(float px) const { return impl_->ascent * impl_->unitScale * px; }
-float Font::descent(float px) const { return impl_->descent * impl_->unitScale * px; }
+float Font::ascent(float px) const {
+    return impl_->ascent * impl_->unitScale * px;
+}
+float Font::descent(float px) const {
+    return impl_->descent * impl_->unitScale * px;
+}
 float Font::lineHeight(float px) const {
     return (impl_->ascent - impl_->descent + impl_->lineGap) * impl_->unitScale * px;
 }
@@ -164,7 +171,8 @@ void Font::breakLines(std::string_view s, float px, float maxWidth, std::vector<
 glm::vec2 Font::measure(std::string_view s, float px, float maxWidth) const {
     breakLines(s, px, maxWidth, lines_);
     float w = 0;
-    for (const auto& l : lines_) w = std::max(w, l.width);
+    for (const auto& l : lines_)
+        w = std::max(w, l.width);
     float h = (lines_.size() - 1) * lineHeight(px) + ascent(px) - descent(px);
     return {w, h};
 }
@@ -207,8 +215,8 @@ const FontAtlas& Font::atlas(int size) {
     return atlases_.emplace(size, std::move(a)).first->second;
 }
 
-void Font::layout(std::string_view s, float px, const PixelRect& rect, HAlign h, VAlign v, bool wrap,
-                  std::vector<GlyphQuad>& out) {
+void Font::layout(std::string_view s, float px, const PixelRect& rect, HAlign h, VAlign v,
+                  bool wrap, std::vector<GlyphQuad>& out) {
     if (s.empty() || px <= 0) return;
     int size = atlasSizeFor(px);
     const FontAtlas& a = atlas(size);
@@ -218,12 +226,14 @@ void Font::layout(std::string_view s, float px, const PixelRect& rect, HAlign h,
     breakLines(s, px, wrap ? rect.w : 0, lines_);
     float lh = lineHeight(px);
     float block = (lines_.size() - 1) * lh + ascent(px) - descent(px);
-    float top = v == VAlign::Top ? rect.y : v == VAlign::Bottom ? rect.y + rect.h - block
-                                                                : rect.y + (rect.h - block) * 0.5f;
+    float top = v == VAlign::Top      ? rect.y
+                : v == VAlign::Bottom ? rect.y + rect.h - block
+                                      : rect.y + (rect.h - block) * 0.5f;
     float baseline = top + ascent(px);
     for (const Line& line : lines_) {
-        float x = h == HAlign::Left ? rect.x : h == HAlign::Right ? rect.x + rect.w - line.width
-                                                                  : rect.x + (rect.w - line.width) * 0.5f;
+        float x = h == HAlign::Left    ? rect.x
+                  : h == HAlign::Right ? rect.x + rect.w - line.width
+                                       : rect.x + (rect.w - line.width) * 0.5f;
         float y = std::round(baseline);
         uint32_t prev = 0;
         for (size_t i = line.begin; i < line.end;) {

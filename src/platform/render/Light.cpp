@@ -14,14 +14,18 @@ std::vector<Light*>& registry() {
 uint64_t nextOrder = 0;
 } // namespace
 
-Light::Light() : order_(++nextOrder) { registry().push_back(this); }
+Light::Light() : order_(++nextOrder) {
+    registry().push_back(this);
+}
 
 Light::~Light() {
     auto& r = registry();
     r.erase(std::find(r.begin(), r.end(), this));
 }
 
-const std::vector<Light*>& Light::all() { return registry(); }
+const std::vector<Light*>& Light::all() {
+    return registry();
+}
 
 JW_REGISTRATION {
     registerComponent<Light>("Light")

@@ -25,8 +25,9 @@ struct Reader {
     bool colour(const nlohmann::json& v, const std::string& pointer, int minSize, int maxSize,
                 float* out) const {
         if (!v.is_array() || int(v.size()) < minSize || int(v.size()) > maxSize) {
-            std::string want = minSize == maxSize ? std::to_string(minSize)
-                                                  : std::to_string(minSize) + " or " + std::to_string(maxSize);
+            std::string want = minSize == maxSize
+                                   ? std::to_string(minSize)
+                                   : std::to_string(minSize) + " or " + std::to_string(maxSize);
             return fail(pointer, "expected an array of " + want + " numbers from 0 to 1");
         }
         for (size_t i = 0; i < v.size(); ++i) {
@@ -43,7 +44,8 @@ struct Reader {
 
 } // namespace
 
-MaterialPtr Material::fromJson(const nlohmann::json& j, const std::string& file, std::string* error) {
+MaterialPtr Material::fromJson(const nlohmann::json& j, const std::string& file,
+                               std::string* error) {
     Reader r{file, error};
     if (!j.is_object()) {
         r.fail("/", "expected an object");
@@ -91,7 +93,8 @@ MaterialPtr Material::fromJson(const nlohmann::json& j, const std::string& file,
             }
             (key == "unlit" ? m->unlit : m->castShadows) = v.get<bool>();
         } else {
-            r.fail(ptr, "unknown field (known: name, color, texture, unlit, emissive, castShadows)");
+            r.fail(ptr,
+                   "unknown field (known: name, color, texture, unlit, emissive, castShadows)");
             return nullptr;
         }
     }

@@ -21,8 +21,8 @@ struct Material {
     glm::vec4 color{1}; // sRGB colour; multiplies the texture
     SpritePtr texture;  // optional
     std::string texturePath;
-    bool unlit = false;      // ignore the light: flat colour (sky props, effects, markers)
-    glm::vec3 emissive{0};   // added after lighting (glowing coins, lamps)
+    bool unlit = false;    // ignore the light: flat colour (sky props, effects, markers)
+    glm::vec3 emissive{0}; // added after lighting (glowing coins, lamps)
     bool castShadows = true;
 
     bool transparent() const { return color.a < 0.999f; }

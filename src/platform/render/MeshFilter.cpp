@@ -17,8 +17,8 @@ const MeshPtr& MeshFilter::mesh() {
             glm::vec3 s = size == glm::vec3(0) ? primitives::defaultSize(primitive) : size;
             mesh_ = primitives::byName(primitive, s);
             if (!mesh_)
-                Log::warnOnce("meshfilter:" + primitive, "MeshFilter on ", gameObject().name(), ": unknown primitive '",
-                              primitive, "'");
+                Log::warnOnce("meshfilter:" + primitive, "MeshFilter on ", gameObject().name(),
+                              ": unknown primitive '", primitive, "'");
         }
     }
     return mesh_;

@@ -26,7 +26,9 @@ MeshRenderer::~MeshRenderer() {
     r.pop_back();
 }
 
-const std::vector<MeshRenderer*>& MeshRenderer::all() { return registry(); }
+const std::vector<MeshRenderer*>& MeshRenderer::all() {
+    return registry();
+}
 
 const Material* MeshRenderer::materialAt(size_t i) const {
     if (materials.empty()) return Material::fallback().get();

@@ -100,15 +100,18 @@ void disc(Builder& b, float radius, float y, bool up, int segments) {
         b.vertex({radius * c, y, radius * s}, n, {0.5f + 0.5f * c, 0.5f + 0.5f * (up ? s : -s)});
     }
     for (int j = 0; j < segments; ++j) {
-        if (up) b.tri(centre, first + j + 1, first + j);
-        else b.tri(centre, first + j, first + j + 1);
+        if (up)
+            b.tri(centre, first + j + 1, first + j);
+        else
+            b.tri(centre, first + j, first + j + 1);
     }
 }
 
 std::mutex cacheMutex;
 std::map<std::string, MeshPtr> cache;
 
-template <class Make> MeshPtr cached(const char* kind, std::initializer_list<float> params, Make make) {
+template <class Make>
+MeshPtr cached(const char* kind, std::initializer_list<float> params, Make make) {
     std::string key = kind;
     char buf[32];
     for (float p : params) {
@@ -221,7 +224,8 @@ MeshPtr byName(const std::string& name, glm::vec3 size) {
     if (name == "sphere") return sphere(size.x * 0.5f);
     if (name == "capsule") return capsule(size.x * 0.5f, size.y);
     if (name == "cylinder") return cylinder(size.x * 0.5f, size.y);
-    if (name == "plane") return plane({size.x, size.z}, std::clamp(int(std::max(size.x, size.z) / 2), 1, 64));
+    if (name == "plane")
+        return plane({size.x, size.z}, std::clamp(int(std::max(size.x, size.z) / 2), 1, 64));
     if (name == "quad") return quad({size.x, size.y});
     return nullptr;
 }

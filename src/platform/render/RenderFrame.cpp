@@ -8,7 +8,8 @@
 namespace jw {
 
 glm::mat4 CameraView::viewMatrix() const {
-    glm::mat4 world = glm::translate(glm::mat4(1), position) * glm::mat4_cast(glm::normalize(rotation));
+    glm::mat4 world =
+        glm::translate(glm::mat4(1), position) * glm::mat4_cast(glm::normalize(rotation));
     return glm::inverse(world);
 }
 

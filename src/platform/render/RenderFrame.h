@@ -25,13 +25,15 @@ struct PixelRect {
     glm::vec2 min() const { return {x, y}; }
     glm::vec2 max() const { return {x + w, y + h}; }
     glm::vec2 center() const { return {x + w * 0.5f, y + h * 0.5f}; }
-    bool contains(glm::vec2 p) const { return p.x >= x && p.y >= y && p.x <= x + w && p.y <= y + h; }
+    bool contains(glm::vec2 p) const {
+        return p.x >= x && p.y >= y && p.x <= x + w && p.y <= y + h;
+    }
 };
 
 struct CameraView {
     glm::vec3 position{0, 4, -8};
     glm::quat rotation{1, 0, 0, 0};
-    float fovY = 60;              // vertical, degrees
+    float fovY = 60; // vertical, degrees
     float nearClip = 0.3f, farClip = 500;
     glm::vec4 clearColor{0.56f, 0.80f, 0.96f, 1}; // sky at the horizon (sRGB)
     glm::vec3 skyTopColor{0.30f, 0.58f, 0.92f};   // sky straight up (sRGB)
@@ -81,25 +83,25 @@ enum class VAlign : uint8_t { Top, Middle, Bottom };
 struct UiCommand {
     enum class Kind : uint8_t { Image, Text } kind = Kind::Image;
     PixelRect rect;
-    glm::vec4 color{1};       // tint (sRGB, straight alpha)
-    float rotation = 0;       // degrees, clockwise on screen, around the pivot
-    glm::vec2 pivot{0.5f};    // in the rect, 0..1 from the top left
+    glm::vec4 color{1};    // tint (sRGB, straight alpha)
+    float rotation = 0;    // degrees, clockwise on screen, around the pivot
+    glm::vec2 pivot{0.5f}; // in the rect, 0..1 from the top left
     // Image
-    SpritePtr sprite;         // null draws a plain coloured rectangle
-    bool sliced = false;      // use the sprite's 9-slice borders
-    float borderScale = 1;    // window pixels per sprite pixel for the borders
+    SpritePtr sprite;      // null draws a plain coloured rectangle
+    bool sliced = false;   // use the sprite's 9-slice borders
+    float borderScale = 1; // window pixels per sprite pixel for the borders
     FillMethod fill = FillMethod::None;
-    float fillAmount = 1;     // 0..1
+    float fillAmount = 1; // 0..1
     FillOrigin fillOrigin = FillOrigin::Left;
     bool fillClockwise = true;
     glm::vec4 uv{0, 0, 1, 1}; // sprite area: u0, v0 (top left), u1, v1
     // Text
     uint32_t textOffset = 0, textLength = 0; // into RenderFrame::text
-    float fontSize = 32;      // pixels per em
+    float fontSize = 32;                     // pixels per em
     HAlign hAlign = HAlign::Center;
     VAlign vAlign = VAlign::Middle;
-    bool wrap = false;        // break lines at spaces to fit the rect width
-    glm::vec4 shadowColor{0};      // drop shadow under the text when alpha > 0
+    bool wrap = false;                // break lines at spaces to fit the rect width
+    glm::vec4 shadowColor{0};         // drop shadow under the text when alpha > 0
     glm::vec2 shadowOffset{0, 0.06f}; // in ems (font sizes), so it scales with the text
 };
 

@@ -22,14 +22,18 @@ CameraSource& cameraSource() {
 // Frustum planes (inward normals, w = offset) from a view-projection matrix.
 std::array<glm::vec4, 6> frustumPlanes(const glm::mat4& m) {
     glm::mat4 t = glm::transpose(m);
-    std::array<glm::vec4, 6> p = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
-    for (auto& q : p) q /= glm::length(glm::vec3(q));
+    std::array<glm::vec4, 6> p = {t[3] + t[0], t[3] - t[0], t[3] + t[1],
+                                  t[3] - t[1], t[3] + t[2], t[3] - t[2]};
+    for (auto& q : p)
+        q /= glm::length(glm::vec3(q));
     return p;
 }
 
 } // namespace
 
-void setCameraSource(CameraSource source) { cameraSource() = std::move(source); }
+void setCameraSource(CameraSource source) {
+    cameraSource() = std::move(source);
+}
 
 CameraView defaultCameraView() {
     CameraView v;
@@ -103,7 +107,8 @@ SceneRenderStats collectScene(RenderFrame& frame, glm::vec2 screen) {
         item.castShadows = r->castShadows;
         item.firstMaterial = uint32_t(frame.materials.size());
         item.materialCount = uint32_t(r->materials.size());
-        for (size_t i = 0; i < r->materials.size(); ++i) frame.materials.push_back(r->materialAt(i));
+        for (size_t i = 0; i < r->materials.size(); ++i)
+            frame.materials.push_back(r->materialAt(i));
     }
     return stats;
 }

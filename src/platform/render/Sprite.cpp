@@ -44,7 +44,9 @@ bool readBorder(const fs::path& file, glm::vec4& border, std::string* error) {
     auto b = it->find("border");
     if (b == it->end()) return true;
     if (!b->is_array() || b->size() != 4) {
-        if (error) *error = manifest.string() + ": /" + key + "/border: expected [left, top, right, bottom]";
+        if (error)
+            *error =
+                manifest.string() + ": /" + key + "/border: expected [left, top, right, bottom]";
         return false;
     }
     for (int i = 0; i < 4; ++i) {

@@ -1,5 +1,5 @@
-#include "platform/audio/Audio.h"
 #include "platform/audio/Mixer.h"
+#include "platform/audio/Audio.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,8 @@ AudioClipPtr constant(float value, size_t n, int rate = Mixer::sampleRate) {
 constexpr float step = 1.0f / 128;
 AudioClipPtr ramp(size_t n) {
     auto c = std::make_shared<AudioClip>();
-    for (size_t i = 0; i < n; ++i) c->samples.push_back(float(i) * step);
+    for (size_t i = 0; i < n; ++i)
+        c->samples.push_back(float(i) * step);
     return c;
 }
 
@@ -40,8 +41,8 @@ TEST(Mixer, SumsVoicesWithVolumeAndPan) {
     ASSERT_TRUE(a && b);
     EXPECT_NE(a, b);
     auto out = mixFrames(m, 100);
-    EXPECT_FLOAT_EQ(out[0], 0.25f);               // left: only a
-    EXPECT_NEAR(out[1], 0.25f + 0.05f, 1e-6f);    // right: a + half of b
+    EXPECT_FLOAT_EQ(out[0], 0.25f);            // left: only a
+    EXPECT_NEAR(out[1], 0.25f + 0.05f, 1e-6f); // right: a + half of b
     EXPECT_FLOAT_EQ(out[198], 0.25f);
     EXPECT_EQ(m.activeVoices(), 2);
 
@@ -55,13 +56,16 @@ TEST(Mixer, OneShotEndsLoopWrapsStopFades) {
     Mixer m;
     VoiceId once = m.play(ramp(10));
     auto out = mixFrames(m, 16);
-    for (int i = 0; i < 10; ++i) EXPECT_FLOAT_EQ(out[i * 2], float(i) * step);
-    for (int i = 10; i < 16; ++i) EXPECT_FLOAT_EQ(out[i * 2], 0.0f); // silent after its end
+    for (int i = 0; i < 10; ++i)
+        EXPECT_FLOAT_EQ(out[i * 2], float(i) * step);
+    for (int i = 10; i < 16; ++i)
+        EXPECT_FLOAT_EQ(out[i * 2], 0.0f); // silent after its end
     EXPECT_FALSE(m.isPlaying(once));
 
     VoiceId loop = m.play(ramp(10), {.loop = true});
     out = mixFrames(m, 25);
-    for (int i = 0; i < 25; ++i) EXPECT_FLOAT_EQ(out[i * 2], float(i % 10) * step) << i;
+    for (int i = 0; i < 25; ++i)
+        EXPECT_FLOAT_EQ(out[i * 2], float(i % 10) * step) << i;
     EXPECT_TRUE(m.isPlaying(loop));
     EXPECT_NEAR(m.position(loop), 5.0 / Mixer::sampleRate, 1e-9);
 
@@ -78,7 +82,8 @@ TEST(Mixer, ResamplesOtherRates) {
     // A 24 kHz clip of 100 frames lasts 200 output frames; linear interpolation fills between.
     auto c = std::make_shared<AudioClip>();
     c->sampleRate = 24000;
-    for (int i = 0; i < 100; ++i) c->samples.push_back(float(i) * step);
+    for (int i = 0; i < 100; ++i)
+        c->samples.push_back(float(i) * step);
     VoiceId v = m.play(c);
     auto out = mixFrames(m, 199);
     EXPECT_FLOAT_EQ(out[1 * 2], 0.5f * step);
@@ -101,14 +106,16 @@ TEST(Mixer, StaleIdsAndStealing) {
     EXPECT_FALSE(m.isPlaying(VoiceId{}));
 
     std::vector<VoiceId> ids{second};
-    for (int i = 1; i < Mixer::maxVoices; ++i) ids.push_back(m.play(constant(0.1f, 1000)));
+    for (int i = 1; i < Mixer::maxVoices; ++i)
+        ids.push_back(m.play(constant(0.1f, 1000)));
     VoiceId extra = m.play(constant(0.1f, 1000)); // full: the oldest one-shot gives way
     EXPECT_TRUE(extra);
     EXPECT_FALSE(m.isPlaying(ids[0]));
     EXPECT_TRUE(m.isPlaying(ids[1]));
 
     Mixer loops;
-    for (int i = 0; i < Mixer::maxVoices; ++i) loops.play(constant(0.1f, 100), {.loop = true});
+    for (int i = 0; i < Mixer::maxVoices; ++i)
+        loops.play(constant(0.1f, 100), {.loop = true});
     EXPECT_FALSE(loops.play(constant(0.1f, 100))); // music and ambience are never cut off
 }
 
@@ -130,7 +137,8 @@ TEST(Audio, WithoutDeviceVoicesStillEndOnTime) {
     EXPECT_FALSE(Audio::openDevice());
     EXPECT_FALSE(Audio::hasDevice());
     VoiceId v = Audio::play(constant(0.5f, Mixer::sampleRate / 2)); // half a second
-    for (int frame = 0; frame < 29; ++frame) Audio::update(1.0 / 60);
+    for (int frame = 0; frame < 29; ++frame)
+        Audio::update(1.0 / 60);
     EXPECT_TRUE(Audio::isPlaying(v));
     Audio::update(1.0 / 60);
     Audio::update(1.0 / 60);

@@ -1,5 +1,5 @@
-#include "platform/audio/Audio.h"
 #include "platform/audio/Synth.h"
+#include "platform/audio/Audio.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,8 @@ TEST(Synth, EveryBuiltInSoundIsAudibleAndUnclipped) {
         EXPECT_LE(s.peak, 0.9f);
         EXPECT_GT(s.peak, 0.3f);
         EXPECT_GT(s.rms, 0.01);
-        for (float v : clip->samples) ASSERT_TRUE(std::isfinite(v));
+        for (float v : clip->samples)
+            ASSERT_TRUE(std::isfinite(v));
     }
     EXPECT_EQ(Sounds::get("no_such_sound"), nullptr);
 }
@@ -58,11 +59,14 @@ TEST(Synth, MusicLoopsWithoutAJump) {
     // anywhere else, i.e. there is no click.
     float largestStep = 0;
     const auto& s = music->samples;
-    for (size_t i = 2; i < s.size(); ++i) largestStep = std::max(largestStep, std::abs(s[i] - s[i - 2]));
-    for (int ch = 0; ch < 2; ++ch) EXPECT_LE(std::abs(s[ch] - s[s.size() - 2 + ch]), largestStep);
+    for (size_t i = 2; i < s.size(); ++i)
+        largestStep = std::max(largestStep, std::abs(s[i] - s[i - 2]));
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_LE(std::abs(s[ch] - s[s.size() - 2 + ch]), largestStep);
     // Every bar carries sound (no dead stretch).
     size_t bar = music->samples.size() / 8;
-    for (int b = 0; b < 8; ++b) EXPECT_GT(stats(*music, b * bar, (b + 1) * bar).rms, 0.05) << "bar " << b;
+    for (int b = 0; b < 8; ++b)
+        EXPECT_GT(stats(*music, b * bar, (b + 1) * bar).rms, 0.05) << "bar " << b;
     // Deterministic: made the same way every start.
     EXPECT_EQ(synth::musicLoop()->samples, music->samples);
 }

@@ -1,5 +1,5 @@
-#include "platform/input/Input.h"
 #include "platform/render/gl/GlApp.h"
+#include "platform/input/Input.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -21,11 +21,33 @@ struct SolidCase {
 double pi = glm::pi<double>();
 
 const SolidCase solids[] = {
-    {"box", [] { return primitives::box({2, 1, 0.5f}); }, 1.0, 1e-6, {1, 0.5f, 0.25f}},
-    {"sphere", [] { return primitives::sphere(0.5f, 48, 24); }, 4.0 / 3 * pi * 0.125, 0.02, {0.5f, 0.5f, 0.5f}},
-    {"capsule", [] { return primitives::capsule(0.5f, 3.0f, 32, 12); }, pi * 0.25 * 2 + 4.0 / 3 * pi * 0.125, 0.02, {0.5f, 1.5f, 0.5f}},
-    {"capsule without a straight part", [] { return primitives::capsule(0.5f, 1.0f); }, 4.0 / 3 * pi * 0.125, 0.03, {0.5f, 0.5f, 0.5f}},
-    {"cylinder", [] { return primitives::cylinder(0.5f, 2.0f, 64); }, pi * 0.25 * 2, 0.01, {0.5f, 1, 0.5f}},
+    {"box",
+     [] {
+         return primitives::box({2, 1, 0.5f});
+     },
+     1.0,
+     1e-6,
+     {1, 0.5f, 0.25f}},
+    {"sphere",
+     [] { return primitives::sphere(0.5f, 48, 24); },
+     4.0 / 3 * pi * 0.125,
+     0.02,
+     {0.5f, 0.5f, 0.5f}},
+    {"capsule",
+     [] { return primitives::capsule(0.5f, 3.0f, 32, 12); },
+     pi * 0.25 * 2 + 4.0 / 3 * pi * 0.125,
+     0.02,
+     {0.5f, 1.5f, 0.5f}},
+    {"capsule without a straight part",
+     [] { return primitives::capsule(0.5f, 1.0f); },
+     4.0 / 3 * pi * 0.125,
+     0.03,
+     {0.5f, 0.5f, 0.5f}},
+    {"cylinder",
+     [] { return primitives::cylinder(0.5f, 2.0f, 64); },
+     pi * 0.25 * 2,
+     0.01,
+     {0.5f, 1, 0.5f}},
 };
 
 } // namespace
@@ -48,10 +70,12 @@ TEST(Primitives, SolidsAreClosedOutwardAndSized) {
         ASSERT_EQ(m->uvs.size(), m->positions.size());
         // Every vertex normal points away from the centre line of the shape and is unit length;
         // every face normal agrees with the normals of its own corners.
-        for (size_t i = 0; i < m->positions.size(); ++i) EXPECT_NEAR(glm::length(m->normals[i]), 1, 1e-4);
+        for (size_t i = 0; i < m->positions.size(); ++i)
+            EXPECT_NEAR(glm::length(m->normals[i]), 1, 1e-4);
         const auto& idx = m->subMeshes[0];
         for (size_t i = 0; i < idx.size(); i += 3) {
-            glm::vec3 a = m->positions[idx[i]], b = m->positions[idx[i + 1]], d = m->positions[idx[i + 2]];
+            glm::vec3 a = m->positions[idx[i]], b = m->positions[idx[i + 1]],
+                      d = m->positions[idx[i + 2]];
             glm::vec3 n = glm::cross(b - a, d - a);
             ASSERT_GT(glm::length(n), 0) << "degenerate triangle " << i / 3;
             glm::vec3 avg = m->normals[idx[i]] + m->normals[idx[i + 1]] + m->normals[idx[i + 2]];
@@ -82,13 +106,15 @@ TEST(Primitives, FlatShapesFaceTheirDocumentedSide) {
         double area = 0;
         const auto& idx = c.mesh->subMeshes[0];
         for (size_t i = 0; i < idx.size(); i += 3) {
-            glm::vec3 a = c.mesh->positions[idx[i]], b = c.mesh->positions[idx[i + 1]], d = c.mesh->positions[idx[i + 2]];
+            glm::vec3 a = c.mesh->positions[idx[i]], b = c.mesh->positions[idx[i + 1]],
+                      d = c.mesh->positions[idx[i + 2]];
             glm::vec3 n = glm::cross(b - a, d - a);
             EXPECT_GT(glm::dot(n, c.normal), 0);
             area += glm::length(n) * 0.5;
         }
         EXPECT_NEAR(area, c.area.x * c.area.y, 1e-4);
-        for (auto n : c.mesh->normals) EXPECT_EQ(n, c.normal);
+        for (auto n : c.mesh->normals)
+            EXPECT_EQ(n, c.normal);
     }
 }
 
@@ -96,7 +122,8 @@ TEST(Primitives, SharedBySameParametersOnly) {
     EXPECT_EQ(primitives::box({1, 2, 3}), primitives::box({1, 2, 3}));
     EXPECT_NE(primitives::box({1, 2, 3}), primitives::box({1, 2, 3.5f}));
     EXPECT_EQ(primitives::byName("sphere", {1, 1, 1}), primitives::sphere(0.5f));
-    EXPECT_EQ(primitives::byName("capsule", primitives::defaultSize("capsule")), primitives::capsule());
+    EXPECT_EQ(primitives::byName("capsule", primitives::defaultSize("capsule")),
+              primitives::capsule());
     EXPECT_EQ(primitives::byName("teapot", {1, 1, 1}), nullptr);
 }
 
@@ -107,7 +134,8 @@ TEST(Primitives, OpenOrFlippedMeshesAreCaught) {
     EXPECT_FALSE(primitives::isClosed(open));
 
     Mesh flipped = *primitives::sphere();
-    for (size_t i = 0; i < flipped.subMeshes[0].size(); i += 3) std::swap(flipped.subMeshes[0][i], flipped.subMeshes[0][i + 1]);
+    for (size_t i = 0; i < flipped.subMeshes[0].size(); i += 3)
+        std::swap(flipped.subMeshes[0][i], flipped.subMeshes[0][i + 1]);
     EXPECT_TRUE(primitives::isClosed(flipped));
     EXPECT_LT(primitives::signedVolume(flipped), 0);
 

@@ -131,8 +131,11 @@ TEST(SceneRender, BadShapesAndMaterialsAreReported) {
             {"type": "MeshRenderer", "materials": [{"asset": "materials/no_such.json"}]}]}]})");
         ADD_FAILURE() << "a missing material must refuse the scene";
     } catch (const AssetError& e) {
-        EXPECT_NE(std::string(e.what()).find("/objects/0/components/0/materials/0"), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("materials/no_such.json"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("/objects/0/components/0/materials/0"),
+                  std::string::npos)
+            << e.what();
+        EXPECT_NE(std::string(e.what()).find("materials/no_such.json"), std::string::npos)
+            << e.what();
     }
 }
 

@@ -40,7 +40,9 @@ Region measure(const std::vector<uint8_t>& px, glm::ivec2 size, PixelRect r) {
     return out;
 }
 
-PixelRect around(glm::vec2 c, float half) { return {c.x - half, c.y - half, 2 * half, 2 * half}; }
+PixelRect around(glm::vec2 c, float half) {
+    return {c.x - half, c.y - half, 2 * half, 2 * half};
+}
 
 // One window and renderer for the whole program: under Xvfb each context costs a few hundred ms.
 class Gl : public ::testing::Test {
@@ -54,7 +56,8 @@ protected:
             why = "no display (./dev test runs this under xvfb-run)";
             return;
         }
-        window = Window::create({.title = "render test", .size = {540, 960}, .hidden = true, .vsync = false}, &why);
+        window = Window::create(
+            {.title = "render test", .size = {540, 960}, .hidden = true, .vsync = false}, &why);
         if (!window) return;
         renderer = std::make_unique<GlRenderer>();
         if (!renderer->init({}, &why)) renderer.reset();
@@ -80,14 +83,19 @@ TEST_F(Gl, ScreenshotOfAWorldWithInterface) {
 
     RenderFrame f;
     f.camera.position = {0, 5, -9};
-    f.camera.rotation = glm::quatLookAtLH(glm::normalize(glm::vec3(0, -4.5f, 9)), glm::vec3(0, 1, 0));
+    f.camera.rotation =
+        glm::quatLookAtLH(glm::normalize(glm::vec3(0, -4.5f, 9)), glm::vec3(0, 1, 0));
     f.addItem(primitives::plane({40, 40}, 8), glm::mat4(1), ground.get());
     glm::vec3 boxAt(1.5f, 0.75f, 0);
-    f.addItem(primitives::box(), glm::scale(glm::translate(glm::mat4(1), boxAt), glm::vec3(1.5f)), red.get());
+    f.addItem(primitives::box(), glm::scale(glm::translate(glm::mat4(1), boxAt), glm::vec3(1.5f)),
+              red.get());
     // Mirrored: must still show its outside (the winding flips with the determinant).
     glm::vec3 sphereAt(-1.8f, 0.8f, 0);
-    f.addItem(primitives::sphere(), glm::scale(glm::translate(glm::mat4(1), sphereAt), glm::vec3(-1.6f, 1.6f, 1.6f)), red.get());
-    f.addItem(primitives::quad({2, 2}), glm::translate(glm::mat4(1), glm::vec3(-1.8f, 1.2f, -3)), glass.get());
+    f.addItem(primitives::sphere(),
+              glm::scale(glm::translate(glm::mat4(1), sphereAt), glm::vec3(-1.6f, 1.6f, 1.6f)),
+              red.get());
+    f.addItem(primitives::quad({2, 2}), glm::translate(glm::mat4(1), glm::vec3(-1.8f, 1.2f, -3)),
+              glass.get());
 
     PixelRect panel{40, 40, 200, 90};
     f.addImage(panel, {0.1f, 0.2f, 0.9f, 1});
@@ -109,7 +117,8 @@ TEST_F(Gl, ScreenshotOfAWorldWithInterface) {
     glm::ivec2 got;
     ASSERT_TRUE(renderer->readPixels(px, got));
     ASSERT_EQ(got, size);
-    EXPECT_TRUE(writePng(std::string(JW_BINARY_DIR) + "/render_smoke.png", size.x, size.y, px.data()));
+    EXPECT_TRUE(
+        writePng(std::string(JW_BINARY_DIR) + "/render_smoke.png", size.x, size.y, px.data()));
 
     // Sky at the top of the world view is blue; the ground below is green.
     Region sky = measure(px, size, {250, 50, 40, 80});
@@ -144,7 +153,8 @@ TEST_F(Gl, ScreenshotOfAWorldWithInterface) {
     EXPECT_GT(ink.brightShare, 0.05f);
     EXPECT_LT(ink.brightShare, 0.6f);
     Region filled = measure(px, size, {bar.x + 5, bar.y + 5, bar.w * 0.25f - 10, bar.h - 10});
-    Region empty = measure(px, size, {bar.x + bar.w * 0.25f + 5, bar.y + 5, bar.w * 0.75f - 10, bar.h - 10});
+    Region empty =
+        measure(px, size, {bar.x + bar.w * 0.25f + 5, bar.y + 5, bar.w * 0.75f - 10, bar.h - 10});
     EXPECT_GT(filled.mean.r, 240);
     EXPECT_LT(empty.mean.r, 10);
 
@@ -177,7 +187,8 @@ TEST_F(Gl, RadialAndVerticalFillsAndNineSlice) {
     vertical.fillOrigin = FillOrigin::Bottom;
     vertical.fillAmount = 0.5f;
 
-    // A sliced sprite whose corners are transparent: the rect's corners stay see-through at any size.
+    // A sliced sprite whose corners are transparent: the rect's corners stay see-through at any
+    // size.
     auto rounded = Sprite::solid(32, 32, {255, 255, 255, 255});
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
@@ -214,6 +225,6 @@ TEST_F(Gl, RadialAndVerticalFillsAndNineSlice) {
     // A 45-degree square covers its centre and the midpoints of its sides' extension, not its
     // original corners.
     EXPECT_LT(measure(px, size, around({250, 700}, 4)).mean.r, 10);
-    EXPECT_LT(measure(px, size, around({250, 652}, 2)).mean.r, 10); // a diamond tip now
-    EXPECT_GT(measure(px, size, around({203, 653}, 2)).mean.b, 100);  // old corner: sky
+    EXPECT_LT(measure(px, size, around({250, 652}, 2)).mean.r, 10);  // a diamond tip now
+    EXPECT_GT(measure(px, size, around({203, 653}, 2)).mean.b, 100); // old corner: sky
 }

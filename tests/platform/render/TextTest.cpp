@@ -71,7 +71,8 @@ TEST(Text, LayoutHonoursAlignment) {
         f->layout("Hello", 40, r, c.h, c.v, false, quads);
         ASSERT_EQ(quads.size(), 5u);
         float left = quads.front().p0.x, right = quads.back().p1.x, top = 1e9f;
-        for (const auto& q : quads) top = std::min(top, q.p0.y);
+        for (const auto& q : quads)
+            top = std::min(top, q.p0.y);
         // The ink starts a few pixels inside the advance box (side bearing, ascent above caps).
         EXPECT_NEAR(left, c.expectLeft, 6);
         EXPECT_NEAR(right, c.expectLeft + w, 6);

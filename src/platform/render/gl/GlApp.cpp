@@ -12,14 +12,19 @@
 namespace jw {
 
 GlApp::GlApp() = default;
-GlApp::~GlApp() { shutdown(); }
+GlApp::~GlApp() {
+    shutdown();
+}
 
-bool GlApp::ready() const { return window_ != nullptr; }
+bool GlApp::ready() const {
+    return window_ != nullptr;
+}
 
 bool GlApp::init(const GlAppOptions& options, std::string* error) {
     if (window_) return true;
     options_ = options;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0 && !SDL_WasInit(SDL_INIT_VIDEO)) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0 &&
+        !SDL_WasInit(SDL_INIT_VIDEO)) {
         if (error) *error = std::string("no video: ") + SDL_GetError();
         return false;
     }
@@ -52,7 +57,9 @@ void GlApp::shutdown() {
     window_.reset();
 }
 
-glm::ivec2 GlApp::size() const { return window_ ? window_->sizeInPixels() : glm::ivec2(0); }
+glm::ivec2 GlApp::size() const {
+    return window_ ? window_->sizeInPixels() : glm::ivec2(0);
+}
 
 void GlApp::openFirstPad() {
     if (pad_) return;
@@ -77,31 +84,69 @@ bool GlApp::pumpEvents() {
 
     auto key = [](SDL_Scancode sc, Key& out) {
         switch (sc) {
-        case SDL_SCANCODE_UP: out = Key::Up; return true;
-        case SDL_SCANCODE_DOWN: out = Key::Down; return true;
-        case SDL_SCANCODE_LEFT: out = Key::Left; return true;
-        case SDL_SCANCODE_RIGHT: out = Key::Right; return true;
-        case SDL_SCANCODE_W: out = Key::W; return true;
-        case SDL_SCANCODE_A: out = Key::A; return true;
-        case SDL_SCANCODE_S: out = Key::S; return true;
-        case SDL_SCANCODE_D: out = Key::D; return true;
-        case SDL_SCANCODE_SPACE: out = Key::Space; return true;
+        case SDL_SCANCODE_UP:
+            out = Key::Up;
+            return true;
+        case SDL_SCANCODE_DOWN:
+            out = Key::Down;
+            return true;
+        case SDL_SCANCODE_LEFT:
+            out = Key::Left;
+            return true;
+        case SDL_SCANCODE_RIGHT:
+            out = Key::Right;
+            return true;
+        case SDL_SCANCODE_W:
+            out = Key::W;
+            return true;
+        case SDL_SCANCODE_A:
+            out = Key::A;
+            return true;
+        case SDL_SCANCODE_S:
+            out = Key::S;
+            return true;
+        case SDL_SCANCODE_D:
+            out = Key::D;
+            return true;
+        case SDL_SCANCODE_SPACE:
+            out = Key::Space;
+            return true;
         case SDL_SCANCODE_RETURN:
-        case SDL_SCANCODE_KP_ENTER: out = Key::Enter; return true;
-        case SDL_SCANCODE_ESCAPE: out = Key::Escape; return true;
-        case SDL_SCANCODE_F11: out = Key::F11; return true;
-        default: return false;
+        case SDL_SCANCODE_KP_ENTER:
+            out = Key::Enter;
+            return true;
+        case SDL_SCANCODE_ESCAPE:
+            out = Key::Escape;
+            return true;
+        case SDL_SCANCODE_F11:
+            out = Key::F11;
+            return true;
+        default:
+            return false;
         }
     };
     auto padButton = [](Uint8 b, PadButton& out) {
         switch (b) {
-        case SDL_CONTROLLER_BUTTON_A: out = PadButton::South; return true;
-        case SDL_CONTROLLER_BUTTON_B: out = PadButton::East; return true;
-        case SDL_CONTROLLER_BUTTON_X: out = PadButton::West; return true;
-        case SDL_CONTROLLER_BUTTON_Y: out = PadButton::North; return true;
-        case SDL_CONTROLLER_BUTTON_START: out = PadButton::Start; return true;
-        case SDL_CONTROLLER_BUTTON_BACK: out = PadButton::Back; return true;
-        default: return false;
+        case SDL_CONTROLLER_BUTTON_A:
+            out = PadButton::South;
+            return true;
+        case SDL_CONTROLLER_BUTTON_B:
+            out = PadButton::East;
+            return true;
+        case SDL_CONTROLLER_BUTTON_X:
+            out = PadButton::West;
+            return true;
+        case SDL_CONTROLLER_BUTTON_Y:
+            out = PadButton::North;
+            return true;
+        case SDL_CONTROLLER_BUTTON_START:
+            out = PadButton::Start;
+            return true;
+        case SDL_CONTROLLER_BUTTON_BACK:
+            out = PadButton::Back;
+            return true;
+        default:
+            return false;
         }
     };
 
@@ -110,11 +155,15 @@ bool GlApp::pumpEvents() {
     while (SDL_PollEvent(&e)) {
         if (imguiSdl_) ImGui_ImplSDL2_ProcessEvent(&e);
         switch (e.type) {
-        case SDL_QUIT: quit_ = true; break;
+        case SDL_QUIT:
+            quit_ = true;
+            break;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                e.window.event == SDL_WINDOWEVENT_MINIMIZED)
                 focusLost_ = true;
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED)
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+                e.window.event == SDL_WINDOWEVENT_RESTORED)
                 focusLost_ = false;
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
             break;
@@ -157,14 +206,17 @@ bool GlApp::pumpEvents() {
             if (held && k == Key::F11 && options_.f11TogglesFullscreen) window_->toggleFullscreen();
             break;
         }
-        case SDL_CONTROLLERDEVICEADDED: openFirstPad(); break;
+        case SDL_CONTROLLERDEVICEADDED:
+            openFirstPad();
+            break;
         case SDL_CONTROLLERDEVICEREMOVED:
             if (pad_ && e.cdevice.which == padInstance_) {
                 SDL_GameControllerClose(static_cast<SDL_GameController*>(pad_));
                 pad_ = nullptr;
                 padInstance_ = -1;
                 dpadLeft_ = dpadRight_ = false;
-                for (int b = 0; b < int(PadButton::Count); ++b) Input::setPadButton(PadButton(b), false);
+                for (int b = 0; b < int(PadButton::Count); ++b)
+                    Input::setPadButton(PadButton(b), false);
                 openFirstPad();
             }
             break;
@@ -178,7 +230,8 @@ bool GlApp::pumpEvents() {
             if (padButton(e.cbutton.button, b)) Input::setPadButton(b, held);
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
 

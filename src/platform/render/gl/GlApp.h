@@ -48,7 +48,8 @@ public:
     // The window is in the background or minimised (the game pauses).
     bool focusLost() const { return focusLost_; }
 
-    void draw(const RenderFrame& frame, const std::vector<OverlayCommand>* overlay = &Overlay::commands());
+    void draw(const RenderFrame& frame,
+              const std::vector<OverlayCommand>* overlay = &Overlay::commands());
     void present();
     bool screenshot(const std::string& pngPath) const { return renderer_.saveScreenshot(pngPath); }
 
@@ -67,7 +68,7 @@ private:
     GlRenderer renderer_;
     void* pad_ = nullptr; // SDL_GameController*
     int padInstance_ = -1;
-    long fingerId_ = -1;   // the touch that acts as the pointer
+    long fingerId_ = -1; // the touch that acts as the pointer
     bool pointerHeld_ = false;
     glm::vec2 pointer_{0};
     bool imguiSdl_ = false;

@@ -69,9 +69,9 @@ struct GlRenderer::Impl {
     // Programs and their uniforms.
     GLuint worldProg = 0, shadowProg = 0, skyProg = 0, uiProg = 0;
     struct {
-        GLint model, normalMat, viewProj, lightViewProj, color, emissive, unlit, hasTex, tex, lightDir,
-            lightColor, skyAmb, groundAmb, ambient, shadowMap, shadows, shadowStrength, camPos, fogColor,
-            fog, shadowTexel;
+        GLint model, normalMat, viewProj, lightViewProj, color, emissive, unlit, hasTex, tex,
+            lightDir, lightColor, skyAmb, groundAmb, ambient, shadowMap, shadows, shadowStrength,
+            camPos, fogColor, fog, shadowTexel;
     } wu{};
     struct {
         GLint model, lightViewProj;
@@ -132,8 +132,8 @@ struct GlRenderer::Impl {
                      const std::function<void()>& before);
     void shutdownOverlay();
 
-    void pushQuad(GLuint tex, const glm::vec2 corners[4], const glm::vec2 uvs[4], const glm::vec2 locals[4],
-                  glm::vec4 color, glm::vec4 fill);
+    void pushQuad(GLuint tex, const glm::vec2 corners[4], const glm::vec2 uvs[4],
+                  const glm::vec2 locals[4], glm::vec4 color, glm::vec4 fill);
 };
 
 } // namespace jw

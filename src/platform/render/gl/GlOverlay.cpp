@@ -2,8 +2,8 @@
 
 #include "platform/core/Log.h"
 
-#include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -106,8 +106,8 @@ void GlRenderer::Impl::drawOverlay(const std::vector<OverlayCommand>& cmds, glm:
             if (text.empty()) continue;
             int s = wanted(c);
             dl->PushClipRect(a, b, true);
-            dl->AddText(overlayFonts[s], float(s), ImVec2(a.x + 2, a.y + 1), rgba(c.style.color), text.data(),
-                        text.data() + text.size());
+            dl->AddText(overlayFonts[s], float(s), ImVec2(a.x + 2, a.y + 1), rgba(c.style.color),
+                        text.data(), text.data() + text.size());
             dl->PopClipRect();
         }
     }

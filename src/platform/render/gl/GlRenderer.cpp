@@ -156,8 +156,12 @@ GLuint compileStage(GLenum type, const char* src, const char* name, std::string*
     return s;
 }
 
-void setMat4(GLint loc, const glm::mat4& m) { glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(m)); }
-void setVec3(GLint loc, glm::vec3 v) { glUniform3f(loc, v.x, v.y, v.z); }
+void setMat4(GLint loc, const glm::mat4& m) {
+    glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(m));
+}
+void setVec3(GLint loc, glm::vec3 v) {
+    glUniform3f(loc, v.x, v.y, v.z);
+}
 
 } // namespace
 
@@ -191,11 +195,16 @@ bool writePng(const std::string& path, int width, int height, const uint8_t* rgb
     return stbi_write_png(path.c_str(), width, height, 4, rgba, width * 4) != 0;
 }
 
-// ---------------------------------------------------------------- [SECTION] set-up and framebuffers
+// ---------------------------------------------------------------- [SECTION] set-up and
+// framebuffers
 
-GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) { impl_->stats = &stats_; }
+GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {
+    impl_->stats = &stats_;
+}
 
-GlRenderer::~GlRenderer() { shutdown(); }
+GlRenderer::~GlRenderer() {
+    shutdown();
+}
 
 std::string GlRenderer::rendererName() const {
     const GLubyte* s = impl_->ready ? glGetString(GL_RENDERER) : nullptr;
@@ -207,8 +216,10 @@ bool GlRenderer::init(const GlRendererOptions& options, std::string* error) {
     if (m.ready) return true;
     m.options = options;
     if (epoxy_gl_version() < 33) {
-        if (error) *error = "OpenGL 3.3 is needed, the context has " + std::to_string(epoxy_gl_version() / 10) +
-                            "." + std::to_string(epoxy_gl_version() % 10);
+        if (error)
+            *error = "OpenGL 3.3 is needed, the context has " +
+                     std::to_string(epoxy_gl_version() / 10) + "." +
+                     std::to_string(epoxy_gl_version() % 10);
         return false;
     }
     m.worldProg = compileProgram("world", kWorldVs, kWorldFs, error);
@@ -218,15 +229,31 @@ bool GlRenderer::init(const GlRendererOptions& options, std::string* error) {
 
     auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
     GLuint w = m.worldProg;
-    m.wu = {-1,                  -1,                 u(w, "uViewProj"),  u(w, "uLightViewProj"),
-            u(w, "uColor"),      u(w, "uEmissive"),  u(w, "uUnlit"),     u(w, "uHasTex"),
-            u(w, "uTex"),        u(w, "uLightDir"),  u(w, "uLightColor"), u(w, "uSkyAmb"),
-            u(w, "uGroundAmb"),  u(w, "uAmbient"),   u(w, "uShadowMap"), u(w, "uShadows"),
-            u(w, "uShadowStrength"), u(w, "uCamPos"), u(w, "uFogColor"), u(w, "uFog"),
+    m.wu = {-1,
+            -1,
+            u(w, "uViewProj"),
+            u(w, "uLightViewProj"),
+            u(w, "uColor"),
+            u(w, "uEmissive"),
+            u(w, "uUnlit"),
+            u(w, "uHasTex"),
+            u(w, "uTex"),
+            u(w, "uLightDir"),
+            u(w, "uLightColor"),
+            u(w, "uSkyAmb"),
+            u(w, "uGroundAmb"),
+            u(w, "uAmbient"),
+            u(w, "uShadowMap"),
+            u(w, "uShadows"),
+            u(w, "uShadowStrength"),
+            u(w, "uCamPos"),
+            u(w, "uFogColor"),
+            u(w, "uFog"),
             u(w, "uShadowTexel")};
     m.su = {-1, u(m.shadowProg, "uLightViewProj")};
     glGenBuffers(1, &m.instanceVbo);
-    m.sku = {u(m.skyProg, "uInvViewProj"), u(m.skyProg, "uHorizon"), u(m.skyProg, "uTop"), u(m.skyProg, "uCamPos")};
+    m.sku = {u(m.skyProg, "uInvViewProj"), u(m.skyProg, "uHorizon"), u(m.skyProg, "uTop"),
+             u(m.skyProg, "uCamPos")};
 
     glGenVertexArrays(1, &m.emptyVao);
     glGenTextures(1, &m.white);
@@ -239,8 +266,8 @@ bool GlRenderer::init(const GlRendererOptions& options, std::string* error) {
     if (options.shadowMapSize > 0) {
         glGenTextures(1, &m.shadowTex);
         glBindTexture(GL_TEXTURE_2D, m.shadowTex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, options.shadowMapSize, options.shadowMapSize, 0,
-                     GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, options.shadowMapSize,
+                     options.shadowMapSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -276,9 +303,11 @@ void GlRenderer::shutdown() {
         glDeleteBuffers(1, &g.ebo);
     }
     m.meshes.clear();
-    for (auto& [k, t] : m.textures) glDeleteTextures(1, &t.id);
+    for (auto& [k, t] : m.textures)
+        glDeleteTextures(1, &t.id);
     m.textures.clear();
-    for (auto& [k, t] : m.glyphTextures) glDeleteTextures(1, &t);
+    for (auto& [k, t] : m.glyphTextures)
+        glDeleteTextures(1, &t);
     m.glyphTextures.clear();
     m.destroyTargets();
     GLuint progs[] = {m.worldProg, m.shadowProg, m.skyProg, m.uiProg};
@@ -322,7 +351,8 @@ bool GlRenderer::Impl::createTargets(glm::ivec2 size, std::string* error) {
     glGenFramebuffers(1, &resolveFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolveColor, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, resolveDepth);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                              resolveDepth);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         if (error) *error = "render target incomplete";
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -339,11 +369,14 @@ bool GlRenderer::Impl::createTargets(glm::ivec2 size, std::string* error) {
             glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_RGBA8, size.x, size.y);
             glGenRenderbuffers(1, &msDepth);
             glBindRenderbuffer(GL_RENDERBUFFER, msDepth);
-            glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH24_STENCIL8, size.x, size.y);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH24_STENCIL8, size.x,
+                                             size.y);
             glGenFramebuffers(1, &msFbo);
             glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, msDepth);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                      msColor);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                      msDepth);
             if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
                 samples = s;
             } else {
@@ -360,7 +393,8 @@ bool GlRenderer::Impl::createTargets(glm::ivec2 size, std::string* error) {
     return true;
 }
 
-// ---------------------------------------------------------------- [SECTION] GPU copies of meshes and sprites
+// ---------------------------------------------------------------- [SECTION] GPU copies of meshes
+// and sprites
 
 namespace {
 template <class T> bool sameOwner(const std::weak_ptr<T>& w, const std::shared_ptr<T>& s) {
@@ -400,21 +434,26 @@ const GlMesh* GlRenderer::Impl::mesh(const MeshPtr& m) {
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(uint32_t)), idx.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(uint32_t)), idx.data(),
+                 GL_STATIC_DRAW);
     const GLsizei stride = 8 * sizeof(float);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(3 * sizeof(float)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(6 * sizeof(float)));
     glBindVertexArray(0);
     ++stats->meshUploads;
     return &g;
 }
 
 GLuint GlRenderer::Impl::texture(const SpritePtr& s) {
-    if (!s || s->width <= 0 || s->height <= 0 || s->pixels.size() < size_t(s->width) * s->height * 4) return white;
+    if (!s || s->width <= 0 || s->height <= 0 ||
+        s->pixels.size() < size_t(s->width) * s->height * 4)
+        return white;
     GlTexture& t = textures[s.get()];
     if (t.id && sameOwner(t.owner, s) && t.revision == s->revision) return t.id;
     if (!t.id) glGenTextures(1, &t.id);
@@ -432,7 +471,8 @@ GLuint GlRenderer::Impl::texture(const SpritePtr& s) {
     }
     glBindTexture(GL_TEXTURE_2D, t.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, s->width, s->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pre.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, s->width, s->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 pre.data());
     glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -450,7 +490,8 @@ GLuint GlRenderer::Impl::glyphTexture(Font& font, int size) {
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, a.width, a.height, 0, GL_RED, GL_UNSIGNED_BYTE, a.alpha.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, a.width, a.height, 0, GL_RED, GL_UNSIGNED_BYTE,
+                 a.alpha.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -496,13 +537,17 @@ void GlRenderer::Impl::bindInstances(size_t first) {
     for (int c = 0; c < 4; ++c) {
         glEnableVertexAttribArray(GLuint(3 + c));
         glVertexAttribPointer(GLuint(3 + c), 4, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(first * stride + offsetof(InstanceData, model) + c * sizeof(glm::vec4)));
+                              reinterpret_cast<void*>(first * stride +
+                                                      offsetof(InstanceData, model) +
+                                                      c * sizeof(glm::vec4)));
         glVertexAttribDivisor(GLuint(3 + c), 1);
     }
     for (int c = 0; c < 3; ++c) {
         glEnableVertexAttribArray(GLuint(7 + c));
         glVertexAttribPointer(GLuint(7 + c), 3, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(first * stride + offsetof(InstanceData, normal) + c * sizeof(glm::vec3)));
+                              reinterpret_cast<void*>(first * stride +
+                                                      offsetof(InstanceData, normal) +
+                                                      c * sizeof(glm::vec3)));
         glVertexAttribDivisor(GLuint(7 + c), 1);
     }
 }
@@ -513,7 +558,8 @@ void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
     float aspect = float(size.x) / float(std::max(size.y, 1));
     glm::mat4 view = cam.viewMatrix();
     glm::mat4 viewProj = cam.projectionMatrix(aspect) * view;
-    glm::vec3 lightDir = glm::length(light.direction) > 0 ? glm::normalize(light.direction) : glm::vec3(0, -1, 0);
+    glm::vec3 lightDir =
+        glm::length(light.direction) > 0 ? glm::normalize(light.direction) : glm::vec3(0, -1, 0);
     bool shadows = light.shadows && shadowFbo && light.shadowStrength > 0;
 
     // One entry per drawn sub-mesh, in three lists that are sorted into runs.
@@ -531,7 +577,8 @@ void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
             const Material* mat = frame.materialFor(it, sub);
             DrawEntry e{g, sub, mat, mirrored, i, depth};
             (mat->transparent() ? see : opaque).push_back(e);
-            if (shadows && it.castShadows && mat->castShadows && !mat->unlit && mat->color.a >= 0.5f)
+            if (shadows && it.castShadows && mat->castShadows && !mat->unlit &&
+                mat->color.a >= 0.5f)
                 casters.push_back({g, sub, nullptr, false, i, 0});
         }
     }
@@ -544,7 +591,8 @@ void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
     std::sort(opaque.begin(), opaque.end(), byRun);
     std::sort(casters.begin(), casters.end(), byRun);
     // Farthest first, so nearer glass blends over what is behind it.
-    std::sort(see.begin(), see.end(), [](const DrawEntry& a, const DrawEntry& b) { return a.depth > b.depth; });
+    std::sort(see.begin(), see.end(),
+              [](const DrawEntry& a, const DrawEntry& b) { return a.depth > b.depth; });
 
     instances.clear();
     auto addInstances = [&](const std::vector<DrawEntry>& list) {
@@ -560,19 +608,23 @@ void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
         if (instances.size() > instanceCapacity) {
             instanceCapacity = std::max(instances.size(), instanceCapacity * 2);
-            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCapacity * sizeof(InstanceData)), nullptr, GL_STREAM_DRAW);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCapacity * sizeof(InstanceData)),
+                         nullptr, GL_STREAM_DRAW);
         }
-        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(instances.size() * sizeof(InstanceData)), instances.data());
+        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(instances.size() * sizeof(InstanceData)),
+                        instances.data());
     }
 
     // Draws runs of entries that share mesh, sub-mesh and material (and mirroring, which flips
     // the winding); `base` is where the list's instances start in the buffer.
-    auto drawRuns = [&](const std::vector<DrawEntry>& list, size_t base, bool materials, bool runsByKey) {
+    auto drawRuns = [&](const std::vector<DrawEntry>& list, size_t base, bool materials,
+                        bool runsByKey) {
         const Material* bound = nullptr;
         for (size_t b = 0; b < list.size();) {
             size_t e = b + 1;
             if (runsByKey)
-                while (e < list.size() && !byRun(list[b], list[e]) && !byRun(list[e], list[b])) ++e;
+                while (e < list.size() && !byRun(list[b], list[e]) && !byRun(list[e], list[b]))
+                    ++e;
             const DrawEntry& d = list[b];
             if (materials && d.material != bound) {
                 const Material* mat = d.material;
@@ -588,7 +640,8 @@ void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
             bindInstances(base + b);
             const auto& range = d.mesh->subMeshes[d.sub];
             glDrawElementsInstanced(GL_TRIANGLES, GLsizei(range.count), GL_UNSIGNED_INT,
-                                    reinterpret_cast<void*>(size_t(range.first) * 4), GLsizei(e - b));
+                                    reinterpret_cast<void*>(size_t(range.first) * 4),
+                                    GLsizei(e - b));
             ++stats->drawCalls;
             if (materials) stats->triangles += int(range.count / 3 * (e - b));
             b = e;
@@ -608,7 +661,8 @@ void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
         c.x = std::floor(c.x / texel) * texel;
         c.y = std::floor(c.y / texel) * texel;
         float depth = 150;
-        glm::mat4 proj = glm::ortho(c.x - radius, c.x + radius, c.y - radius, c.y + radius, -c.z - depth, -c.z + depth);
+        glm::mat4 proj = glm::ortho(c.x - radius, c.x + radius, c.y - radius, c.y + radius,
+                                    -c.z - depth, -c.z + depth);
         lightViewProj = proj * lv;
 
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
@@ -686,8 +740,8 @@ void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
 
 // ---------------------------------------------------------------- [SECTION] frame and read-back
 
-void GlRenderer::render(const RenderFrame& frame, glm::ivec2 size, const std::vector<OverlayCommand>* overlay,
-                        bool present) {
+void GlRenderer::render(const RenderFrame& frame, glm::ivec2 size,
+                        const std::vector<OverlayCommand>* overlay, bool present) {
     Impl& m = *impl_;
     if (!m.ready || size.x <= 0 || size.y <= 0) return;
     stats_ = RenderStats{};
@@ -707,12 +761,14 @@ void GlRenderer::render(const RenderFrame& frame, glm::ivec2 size, const std::ve
     if (m.samples) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, m.msFbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m.resolveFbo);
-        glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
     }
     if (present) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, m.resolveFbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     stats_.gpuMeshes = m.meshes.size();
@@ -732,8 +788,10 @@ bool GlRenderer::readPixels(std::vector<uint8_t>& rgba, glm::ivec2& size) const 
     rgba.resize(raw.size());
     size_t row = size_t(size.x) * 4;
     for (int y = 0; y < size.y; ++y)
-        std::copy_n(raw.begin() + ptrdiff_t(size_t(size.y - 1 - y) * row), row, rgba.begin() + ptrdiff_t(size_t(y) * row));
-    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+        std::copy_n(raw.begin() + ptrdiff_t(size_t(size.y - 1 - y) * row), row,
+                    rgba.begin() + ptrdiff_t(size_t(y) * row));
+    for (size_t i = 3; i < rgba.size(); i += 4)
+        rgba[i] = 255;
     return true;
 }
 

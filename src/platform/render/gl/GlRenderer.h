@@ -29,9 +29,9 @@ struct RenderStats {
 };
 
 struct GlRendererOptions {
-    int msaaSamples = 4;       // 0 turns multisampling off
+    int msaaSamples = 4; // 0 turns multisampling off
     int shadowMapSize = 2048;
-    bool overlay = true;       // create the Dear ImGui context for the overlay
+    bool overlay = true; // create the Dear ImGui context for the overlay
 };
 
 class GlRenderer {

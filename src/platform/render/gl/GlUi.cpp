@@ -105,9 +105,11 @@ bool GlRenderer::Impl::initUi(std::string* error) {
 void GlRenderer::Impl::pushQuad(GLuint tex, const glm::vec2 corners[4], const glm::vec2 uvs[4],
                                 const glm::vec2 locals[4], glm::vec4 color, glm::vec4 fill) {
     uint32_t quad = uint32_t(uiVerts.size() / 4);
-    if (uiBatches.empty() || uiBatches.back().texture != tex) uiBatches.push_back({tex, quad * 6, 0});
+    if (uiBatches.empty() || uiBatches.back().texture != tex)
+        uiBatches.push_back({tex, quad * 6, 0});
     uiBatches.back().indexCount += 6;
-    for (int i = 0; i < 4; ++i) uiVerts.push_back({corners[i], uvs[i], color, locals[i], fill});
+    for (int i = 0; i < 4; ++i)
+        uiVerts.push_back({corners[i], uvs[i], color, locals[i], fill});
 }
 
 void GlRenderer::Impl::drawUi(const RenderFrame& frame, glm::ivec2 size) {
@@ -129,8 +131,8 @@ void GlRenderer::Impl::drawUi(const RenderFrame& frame, glm::ivec2 size) {
         if (cmd.kind == UiCommand::Kind::Image) {
             if (cmd.color.a <= 0) continue;
             GLuint tex = cmd.sprite ? texture(cmd.sprite) : white;
-            glm::vec4 fill(float(cmd.fill), std::clamp(cmd.fillAmount, 0.0f, 1.0f), float(cmd.fillOrigin),
-                           cmd.fillClockwise ? 1.0f : 0.0f);
+            glm::vec4 fill(float(cmd.fill), std::clamp(cmd.fillAmount, 0.0f, 1.0f),
+                           float(cmd.fillOrigin), cmd.fillClockwise ? 1.0f : 0.0f);
             if (cmd.fill != FillMethod::None && cmd.fillAmount <= 0) continue;
             // The rows and columns of a 9-slice grid (or just the outer edges).
             float xs[4], ys[4], us[4], vs[4];
@@ -147,8 +149,10 @@ void GlRenderer::Impl::drawUi(const RenderFrame& frame, glm::ivec2 size) {
                 xs[1] = r.x + b.x * kx, xs[2] = r.x + r.w - b.z * kx;
                 ys[1] = r.y + b.y * ky, ys[2] = r.y + r.h - b.w * ky;
                 float du = cmd.uv.z - cmd.uv.x, dv = cmd.uv.w - cmd.uv.y;
-                us[1] = cmd.uv.x + sp->border.x / sp->width * du, us[2] = cmd.uv.z - sp->border.z / sp->width * du;
-                vs[1] = cmd.uv.y + sp->border.y / sp->height * dv, vs[2] = cmd.uv.w - sp->border.w / sp->height * dv;
+                us[1] = cmd.uv.x + sp->border.x / sp->width * du,
+                us[2] = cmd.uv.z - sp->border.z / sp->width * du;
+                vs[1] = cmd.uv.y + sp->border.y / sp->height * dv,
+                vs[2] = cmd.uv.w - sp->border.w / sp->height * dv;
             } else {
                 xs[1] = xs[3], ys[1] = ys[3], us[1] = us[3], vs[1] = vs[3];
             }
@@ -158,10 +162,13 @@ void GlRenderer::Impl::drawUi(const RenderFrame& frame, glm::ivec2 size) {
                 for (int i = 0; i < cells; ++i) {
                     int i0 = cells == 1 ? 0 : i, i1 = cells == 1 ? 3 : i + 1;
                     if (xs[i1] - xs[i0] <= 0) continue;
-                    glm::vec2 p[4] = {{xs[i0], ys[j0]}, {xs[i1], ys[j0]}, {xs[i1], ys[j1]}, {xs[i0], ys[j1]}};
-                    glm::vec2 uv[4] = {{us[i0], vs[j0]}, {us[i1], vs[j0]}, {us[i1], vs[j1]}, {us[i0], vs[j1]}};
+                    glm::vec2 p[4] = {
+                        {xs[i0], ys[j0]}, {xs[i1], ys[j0]}, {xs[i1], ys[j1]}, {xs[i0], ys[j1]}};
+                    glm::vec2 uv[4] = {
+                        {us[i0], vs[j0]}, {us[i1], vs[j0]}, {us[i1], vs[j1]}, {us[i0], vs[j1]}};
                     glm::vec2 lc[4], c[4];
-                    for (int k = 0; k < 4; ++k) lc[k] = local(p[k]), c[k] = place(p[k]);
+                    for (int k = 0; k < 4; ++k)
+                        lc[k] = local(p[k]), c[k] = place(p[k]);
                     pushQuad(tex, c, uv, lc, cmd.color, fill);
                 }
             }
@@ -170,20 +177,25 @@ void GlRenderer::Impl::drawUi(const RenderFrame& frame, glm::ivec2 size) {
             if (!fontLooked) font = Font::defaultFont(), fontLooked = true;
             if (!font) continue;
             glyphScratch.clear();
-            font->layout(frame.textOf(cmd), cmd.fontSize, r, cmd.hAlign, cmd.vAlign, cmd.wrap, glyphScratch);
+            font->layout(frame.textOf(cmd), cmd.fontSize, r, cmd.hAlign, cmd.vAlign, cmd.wrap,
+                         glyphScratch);
             GLuint tex = glyphTexture(*font, Font::atlasSizeFor(cmd.fontSize));
             auto emit = [&](glm::vec2 offset, glm::vec4 color) {
                 for (const GlyphQuad& q : glyphScratch) {
-                    glm::vec2 p[4] = {q.p0 + offset, {q.p1.x + offset.x, q.p0.y + offset.y}, q.p1 + offset,
+                    glm::vec2 p[4] = {q.p0 + offset,
+                                      {q.p1.x + offset.x, q.p0.y + offset.y},
+                                      q.p1 + offset,
                                       {q.p0.x + offset.x, q.p1.y + offset.y}};
                     glm::vec2 uv[4] = {q.uv0, {q.uv1.x, q.uv0.y}, q.uv1, {q.uv0.x, q.uv1.y}};
                     glm::vec2 lc[4], c[4];
-                    for (int k = 0; k < 4; ++k) lc[k] = local(p[k]), c[k] = place(p[k]);
+                    for (int k = 0; k < 4; ++k)
+                        lc[k] = local(p[k]), c[k] = place(p[k]);
                     pushQuad(tex, c, uv, lc, color, glm::vec4(0));
                 }
             };
             if (cmd.shadowColor.a > 0)
-                emit(cmd.shadowOffset * cmd.fontSize, cmd.shadowColor * glm::vec4(1, 1, 1, cmd.color.a));
+                emit(cmd.shadowOffset * cmd.fontSize,
+                     cmd.shadowColor * glm::vec4(1, 1, 1, cmd.color.a));
             emit(glm::vec2(0), cmd.color);
         }
     }
@@ -195,9 +207,11 @@ void GlRenderer::Impl::drawUi(const RenderFrame& frame, glm::ivec2 size) {
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
     if (uiVerts.size() > uiVboCapacity) {
         uiVboCapacity = std::max(uiVerts.size(), uiVboCapacity * 2);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(uiVboCapacity * sizeof(UiVertex)), nullptr, GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(uiVboCapacity * sizeof(UiVertex)), nullptr,
+                     GL_STREAM_DRAW);
     }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(uiVerts.size() * sizeof(UiVertex)), uiVerts.data());
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(uiVerts.size() * sizeof(UiVertex)),
+                    uiVerts.data());
     if (quads > uiQuadCapacity) {
         uiQuadCapacity = std::max(quads, uiQuadCapacity * 2);
         std::vector<uint32_t> idx(uiQuadCapacity * 6);
@@ -205,7 +219,8 @@ void GlRenderer::Impl::drawUi(const RenderFrame& frame, glm::ivec2 size) {
             const uint32_t b = q * 4, pattern[6] = {b, b + 1, b + 2, b, b + 2, b + 3};
             std::copy(pattern, pattern + 6, idx.begin() + q * 6);
         }
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(uint32_t)), idx.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(uint32_t)), idx.data(),
+                     GL_STATIC_DRAW);
     }
 
     glDisable(GL_DEPTH_TEST);

@@ -21,7 +21,8 @@ struct WindowOptions {
 class Window {
 public:
     // Null with `error` set when SDL has no video (no display) or refuses a 3.3 core context.
-    static std::unique_ptr<Window> create(const WindowOptions& options, std::string* error = nullptr);
+    static std::unique_ptr<Window> create(const WindowOptions& options,
+                                          std::string* error = nullptr);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
