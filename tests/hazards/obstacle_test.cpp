@@ -298,6 +298,22 @@ TEST(ObstacleFollow, TrailingStepShare) {
     }
 }
 
+TEST(ObstacleFollow, LevelStartTakesTheSkinsDronePoint) {
+    Rig r(R"("behaviour":"Follow","followTarget":{"ref":3})",
+          R"(,{"id":3,"name":"Elsewhere"},{"id":4,"name":"DronePoint","transform":{"position":[1,2,3]}},
+              {"id":5,"name":"Skins","components":[{"type":"PlayerSkinControlManger","dronFlower":{"ref":4}}]})");
+    EXPECT_EQ(r.o->followTarget.get(), &r.w.find("Elsewhere")->transform());
+    r.w.frame(kDt);
+    EXPECT_EQ(r.o->followTarget.get(), &r.w.find("DronePoint")->transform());
+
+    // Other behaviours leave their target alone.
+    Rig mover(R"("behaviour":"Move","followTarget":{"ref":3})",
+              R"(,{"id":3,"name":"Elsewhere"},{"id":4,"name":"DronePoint"},
+                  {"id":5,"name":"Skins","components":[{"type":"PlayerSkinControlManger","dronFlower":{"ref":4}}]})");
+    mover.w.frame(kDt);
+    EXPECT_EQ(mover.o->followTarget.get(), &mover.w.find("Elsewhere")->transform());
+}
+
 TEST(ObstacleFollow, MissingReferencesDoNothingAndWarnOnce) {
     Rig r(R"("behaviour":"Follow")");
     r.o->Activate();
