@@ -283,6 +283,10 @@ def hop_player_template(near_miss):
         {"type": "ChikenEffector", "chiken": ref(model), "flatChiken": ref(flat),
          "playerStatusManager": {"ref": root["id"], "component": "PlayerStatusManager"},
          "soClosePartical": ref(nm), "coinVFX": {"asset": "templates/CoinEffect.json"}},
+        # The interface's hop control reaches this through its relay (the interface scene cannot
+        # reference the level's objects).
+        {"type": "ChikenMove", "chiken": {"ref": root["id"]}, "jumpOffset": [0, 0, 2.5],
+         "scaleOffset": [0.1, 0.3, 0.1], "scale": [1, 1, 1], "duration": 0.4, "jumpHeight": 0.9},
     ]
     return root
 

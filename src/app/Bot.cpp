@@ -1,0 +1,247 @@
+#include "app/Bot.h"
+
+#include "level/LevelManager.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Time.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/publisher/QuillopManager.h"
+#include "platform/tween/Tween.h"
+#include "platform/ui/UiInput.h"
+#include "player/ChikenEffector.h"
+#include "player/ChikenMove.h"
+#include "player/PlayerSkinControlManger.h"
+#include "player/RagdallControlar.h"
+#include "traffic/CarMoverForworder.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace jw {
+
+namespace {
+constexpr const char* kForward = "Canvas/TapControl/Forward";
+constexpr const char* kBack = "Canvas/TapControl/Back";
+constexpr const char* kHop = "Canvas/ChikenControl/HopForward";
+constexpr float kFrame = 1.0f / 60.0f;
+
+bool shown(const char* path) { return UiInput::centerOf(path).has_value(); }
+} // namespace
+
+float Bot::predictX(const CarView& c, float t) {
+    const float lane = std::abs(c.endX - c.startX);
+    if (lane < 1e-3f || c.speed <= 0) return c.x;
+    // Distance already driven this lap, plus what t adds, wrapped at the lane's length.
+    float driven = std::abs(c.x - c.startX) + c.speed * t;
+    driven = std::fmod(driven, lane);
+    return c.startX + c.dir * driven;
+}
+
+bool Bot::clear(const std::vector<CarView>& cars, float x, float z0, float z1, float t0, float t1, float margin) {
+    if (t0 < 0) t0 = 0;
+    for (const CarView& c : cars) {
+        if (c.z + c.halfWidth < z0 || c.z - c.halfWidth > z1) continue;
+        for (float t = t0; t <= t1 + 1e-4f; t += 0.05f)
+            if (std::abs(predictX(c, t) - x) < c.halfLength + margin) return false;
+    }
+    return true;
+}
+
+std::vector<Bot::CarView> Bot::cars() const {
+    std::vector<CarMoverForworder*> movers;
+    Engine::get().FindObjectsOfType(movers);
+    std::vector<CarView> out;
+    out.reserve(movers.size());
+    for (CarMoverForworder* m : movers) {
+        if (!m->startPosition || !m->endPoisiton || !(m->time > 0)) continue;
+        CarView v;
+        const glm::vec3 p = m->transform().position();
+        v.x = p.x;
+        v.z = p.z;
+        v.startX = m->startPosition->position().x;
+        v.endX = m->endPoisiton->position().x;
+        v.dir = v.endX >= v.startX ? 1.0f : -1.0f;
+        v.speed = std::abs(v.endX - v.startX) / m->time;
+        if (auto* box = m->gameObject().GetComponent<BoxCollider>()) {
+            const glm::vec3 s = box->size * m->transform().lossyScale();
+            // Cars drive along x: their long side lies along x whatever way they are turned.
+            v.halfLength = std::max(s.x, s.z) * 0.5f;
+            v.halfWidth = std::min(s.x, s.z) * 0.5f;
+        }
+        out.push_back(v);
+    }
+    return out;
+}
+
+void Bot::hold(const char* path) {
+    if (held_ == path) return;
+    letGo();
+    if (UiInput::press(path)) {
+        held_ = path;
+        ++presses_;
+    }
+}
+
+void Bot::letGo() {
+    if (held_.empty()) return;
+    UiInput::release();
+    held_.clear();
+}
+
+void Bot::reset() {
+    letGo();
+    haveLast_ = false;
+    speed_ = 0;
+    hopsToGo_ = 0;
+    waitFrames_ = 0;
+}
+
+// Offers, hints and end panels. True when the bot is busy with them this frame.
+bool Bot::handleInterface() {
+    if (QuillopManager* q = QuillopManager::instance.get())
+        if (AdsManager* ads = q->adsManager.get(); ads && ads->isShowing()) {
+            letGo();
+            return true; // a video runs out by itself
+        }
+    if (waitFrames_ > 0) {
+        --waitFrames_;
+        return true;
+    }
+    auto tapOnce = [this](const char* path) {
+        if (!UiInput::tap(path)) return false;
+        letGo();
+        ++presses_;
+        waitFrames_ = 15; // let the panel's change settle before looking again
+        return true;
+    };
+    if (shown("Canvas/RewardPanal/Card/NoThanks"))
+        return tapOnce(o_.declineOffers ? "Canvas/RewardPanal/Card/NoThanks" : "Canvas/RewardPanal/Card/SlowCars") ||
+               tapOnce("Canvas/RewardPanal/Card/NoThanks");
+    if (shown("Canvas/DronRewardUI/NoThanks"))
+        return tapOnce(o_.declineOffers ? "Canvas/DronRewardUI/NoThanks" : "Canvas/DronRewardUI/GetDrone");
+    if (shown("Canvas/TapToPlay")) return tapOnce("Canvas/TapToPlay");
+    if (o_.answerEndPanels) {
+        if (shown("Canvas/WinPanal/Card/Next")) return tapOnce("Canvas/WinPanal/Card/Next");
+        if (shown("Canvas/LosePanal/Card/Retry")) return tapOnce("Canvas/LosePanal/Card/Retry");
+    }
+    return false;
+}
+
+void Bot::beforeFrame() {
+    if (handleInterface()) return;
+    LevelManager* lm = LevelManager::instance.get();
+    if (!lm || lm->overFlag) {
+        letGo();
+        return;
+    }
+    if (shown(kForward) && FindObjectOfType<PlayerSkinControlManger>()) playRagdoll();
+    else if (shown(kHop) && FindObjectOfType<ChikenEffector>()) playHop();
+    else letGo();
+}
+
+// [SECTION] Ragdoll
+//
+// The ragdoll cannot stand safely between two lanes of one street (the bands the cars sweep
+// touch), so it crosses a street in one go: it walks on while every lane of the street ahead
+// stays clear during the window in which the body will be in that lane, at the speed it has
+// learnt; otherwise it stops on the kerb (braking with Back when it would step in).
+void Bot::playRagdoll() {
+    auto* skins = FindObjectOfType<PlayerSkinControlManger>();
+    RagdallControlar* rc = skins ? skins->currentRagdall.get() : nullptr;
+    if (!rc || rc->PlayerParts.empty() || !rc->PlayerParts.back()) return letGo();
+    const glm::vec3 p = rc->PlayerParts.back()->transform().position();
+    const float dt = std::max(Time::deltaTime(), 1e-4f);
+    if (haveLast_) speed_ += ((p.z - lastZ_) / dt - speed_) * std::min(1.0f, dt * 4);
+    lastZ_ = p.z;
+    haveLast_ = true;
+    if (held_ == kForward && speed_ > 0.4f) walkSpeed_ += (speed_ - walkSpeed_) * std::min(1.0f, dt * 0.5f);
+    if (o_.reckless) return hold(kForward);
+
+    const std::vector<CarView> all = cars();
+    constexpr float kBody = 0.45f, kSpare = 0.35f;
+    // Lanes ahead (not yet crossed), nearest first.
+    std::vector<std::pair<float, float>> lanes; // z, half depth of the band a car sweeps
+    for (const CarView& c : all) {
+        const float band = c.halfWidth + kBody + kSpare;
+        if (c.z + band <= p.z) continue;
+        bool known = false;
+        for (auto& l : lanes)
+            if (std::abs(l.first - c.z) < 0.5f) {
+                l.second = std::max(l.second, band);
+                known = true;
+            }
+        if (!known) lanes.emplace_back(c.z, band);
+    }
+    if (lanes.empty()) return hold(kForward);
+    std::sort(lanes.begin(), lanes.end());
+    // The street ahead: lanes whose bands leave no room to stand between them.
+    size_t n = 1;
+    while (n < lanes.size() && lanes[n].first - lanes[n].second < lanes[n - 1].first + lanes[n - 1].second + 1.5f) ++n;
+    const bool inside = p.z > lanes[0].first - lanes[0].second;
+    if (inside) return hold(kForward);
+    const float v = std::max(0.5f, walkSpeed_ * 0.85f);
+    const float lag = held_ == kForward ? 0.0f : 0.7f; // getting going from a stand
+    bool safe = true;
+    for (size_t i = 0; i < n && safe; ++i) {
+        const auto [z, band] = lanes[i];
+        const float tIn = (z - band - p.z) / v + lag, tOut = (z + band - p.z) / v + lag;
+        safe = clear(all, p.x, z - band, z + band, tIn - 0.3f, tOut + 0.5f, 0.7f);
+    }
+    if (safe) return hold(kForward);
+    const float gap = lanes[0].first - lanes[0].second - p.z;
+    const float stopping = speed_ > 0 ? speed_ * speed_ / 3.0f + 0.5f : 0.0f;
+    if (speed_ > 0.15f && gap < stopping + 0.8f) return hold(kBack);
+    letGo();
+}
+
+// [SECTION] Hop player
+
+void Bot::playHop() {
+    auto* fx = FindObjectOfType<ChikenEffector>();
+    auto* mover = FindObjectOfType<ChikenMove>();
+    if (!fx || !mover) return letGo();
+    Transform& body = fx->transform();
+    letGo(); // every hop is its own tap
+    if (Tweens::ActiveCount(&body) > 0 || mover->watingtime != 0) return; // in the air, or cooling down
+    const auto tap = [this] {
+        if (UiInput::tap(kHop)) ++presses_;
+    };
+    if (o_.reckless) return tap();
+    if (hopsToGo_ > 0) {
+        --hopsToGo_;
+        return tap();
+    }
+    const float z = body.position().z, hop = mover->jumpOffset.z;
+    if (hop <= 0) return;
+    const std::vector<CarView> all = cars();
+    constexpr float kBody = 0.45f;
+    auto inLane = [&](float zz) {
+        for (const CarView& c : all)
+            if (std::abs(zz - c.z) < c.halfWidth + kBody + 0.1f) return true;
+        return false;
+    };
+    int k = 1;
+    while (k < 8 && inLane(z + k * hop)) ++k;
+    // Body z over the k hops: a squash in place, then a linear glide; one frame between hops.
+    const float T = 0.1f + mover->duration + 2 * kFrame;
+    auto zAt = [&](float t) {
+        const int j = std::min(int(t / T), k - 1);
+        const float u = std::clamp((t - j * T - 0.1f) / mover->duration, 0.0f, 1.0f);
+        return z + hop * (j + u);
+    };
+    for (const CarView& c : all) {
+        const float band = c.halfWidth + kBody + 0.2f;
+        if (c.z + band < z || c.z - band > z + k * hop) continue;
+        float t0 = -1, t1 = -1;
+        for (float t = 0; t <= k * T; t += 0.01f)
+            if (std::abs(zAt(t) - c.z) < band) {
+                if (t0 < 0) t0 = t;
+                t1 = t;
+            }
+        if (t0 < 0) continue;
+        if (!clear({c}, body.position().x, c.z - 0.1f, c.z + 0.1f, t0 - 0.15f, t1 + 0.25f, 0.8f)) return;
+    }
+    hopsToGo_ = k - 1;
+    tap();
+}
+
+} // namespace jw

@@ -1,0 +1,78 @@
+#pragma once
+// The bot: plays a level through the interface's own controls, as a finger would. Call
+// beforeFrame() once before every Engine::runFrame; it presses and releases controls through
+// the interface's pointer routing (UiInput), never by calling game code.
+//
+// What it answers, every frame, in this order:
+//   a video placeholder showing    waits (videos end by themselves in real time)
+//   the start boost offer          takes the slow-cars boost (declines with --ads none)
+//   the drone offer                takes it (declines with --ads none)
+//   tap to play                    taps it
+//   the win / lose panel           Next / Retry, when answerEndPanels is set
+//   the tap controls               walks the ragdoll: holds Forward while the next lanes stay
+//                                  clear for the time it needs to cross them, else lets go
+//                                  (and holds Back to brake when it is about to step in)
+//   the hop control                one hop per press, started only when every lane up to the
+//                                  next safe spot stays clear while the body crosses it
+// The reckless bot holds Forward (or hops) without looking.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace jw {
+
+struct BotOptions {
+    bool reckless = false;
+    bool answerEndPanels = true;
+    bool declineOffers = false; // --ads none: no video is ever ready
+};
+
+class Bot {
+public:
+    explicit Bot(BotOptions o = {}) : o_(o) {}
+    void beforeFrame();
+    // Lets go of whatever is pressed and forgets the level (after a scene change).
+    void reset();
+
+    // One car as the bot sees it, for prediction.
+    struct CarView {
+        float x = 0, z = 0;      // world position now
+        float dir = 1;           // +1 drives towards +x
+        float speed = 0;         // m/s along x
+        float startX = 0, endX = 0;
+        float halfLength = 2, halfWidth = 1;
+    };
+    // Where a car will be `t` seconds from now, wrapping at the end of its lap.
+    static float predictX(const CarView& c, float t);
+    // True when no car of the lanes between z0 and z1 comes within reach of x during [t0, t1].
+    static bool clear(const std::vector<CarView>& cars, float x, float z0, float z1, float t0, float t1,
+                      float margin);
+
+    int presses() const { return presses_; }
+
+private:
+    bool handleInterface();
+    void playRagdoll();
+    void playHop();
+    void hold(const char* path);
+    void letGo();
+    std::vector<CarView> cars() const;
+
+    BotOptions o_;
+    std::string held_;
+    int presses_ = 0;
+    int waitFrames_ = 0;
+    // Ragdoll state
+    float lastZ_ = 0;
+    bool haveLast_ = false;
+    float speed_ = 0;       // smoothed walking speed along z
+    float walkSpeed_ = 1.4f; // learnt while walking
+    // Hop state
+    int hopsToGo_ = 0;
+    float hopLandZ_ = 0;
+};
+
+} // namespace jw
