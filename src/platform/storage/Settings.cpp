@@ -10,13 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <map>
 #include <signal.h>
 #include <sstream>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,8 +33,8 @@ struct Value {
 
 struct Store {
     std::map<std::string, Value, std::less<>> values;
-    std::string dir;  // empty: in memory
-    std::string path; // dir/settings.json
+    std::string dir;      // empty: in memory
+    std::string path;     // dir/settings.json
     bool unsaved = false; // the last write failed: even an unchanged Set tries again
 };
 
@@ -43,7 +43,9 @@ Store& store() {
     return s;
 }
 
-std::string tempPrefix() { return std::string(Settings::kFileName) + ".tmp-"; }
+std::string tempPrefix() {
+    return std::string(Settings::kFileName) + ".tmp-";
+}
 
 // A float as its shortest decimal that reads back to the same float, so the file says 0.15, not
 // 0.15000000596046448.
@@ -56,8 +58,10 @@ double shortestDouble(float f) {
 std::string render(const Store& s) {
     nlohmann::json j = nlohmann::json::object();
     for (const auto& [k, v] : s.values) {
-        if (v.isFloat) j[k] = shortestDouble(v.f);
-        else j[k] = v.i;
+        if (v.isFloat)
+            j[k] = shortestDouble(v.f);
+        else
+            j[k] = v.i;
     }
     return j.dump(2) + "\n";
 }
@@ -173,7 +177,8 @@ std::string brokenName(const std::string& path) {
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
     std::string name = path + ".broken-" + stamp;
     std::error_code ec;
-    for (int n = 2; fs::exists(name, ec); ++n) name = path + ".broken-" + stamp + "-" + std::to_string(n);
+    for (int n = 2; fs::exists(name, ec); ++n)
+        name = path + ".broken-" + stamp + "-" + std::to_string(n);
     return name;
 }
 
@@ -202,7 +207,8 @@ bool Settings::open(const std::string& dir) {
         return false;
     }
     s.dir = dir;
-    while (s.dir.size() > 1 && s.dir.back() == '/') s.dir.pop_back();
+    while (s.dir.size() > 1 && s.dir.back() == '/')
+        s.dir.pop_back();
     s.path = s.dir + "/" + kFileName;
     removeStaleTemps(s.dir);
 
@@ -229,9 +235,13 @@ bool Settings::open(const std::string& dir) {
     return true;
 }
 
-void Settings::openInMemory() { store() = Store{}; }
+void Settings::openInMemory() {
+    store() = Store{};
+}
 
-const std::string& Settings::path() { return store().path; }
+const std::string& Settings::path() {
+    return store().path;
+}
 
 int Settings::GetInt(std::string_view key, int defaultValue) {
     const auto& v = store().values;
@@ -251,8 +261,10 @@ void Settings::SetInt(std::string_view key, int value) {
     if (it != v.end() && !it->second.isFloat && it->second.i == value && !store().unsaved) return;
     Value val;
     val.i = value;
-    if (it != v.end()) it->second = val;
-    else v.emplace(std::string(key), val);
+    if (it != v.end())
+        it->second = val;
+    else
+        v.emplace(std::string(key), val);
     persist();
 }
 
@@ -269,12 +281,16 @@ void Settings::SetFloat(std::string_view key, float value) {
     Value val;
     val.isFloat = true;
     val.f = value;
-    if (it != v.end()) it->second = val;
-    else v.emplace(std::string(key), val);
+    if (it != v.end())
+        it->second = val;
+    else
+        v.emplace(std::string(key), val);
     persist();
 }
 
-bool Settings::HasKey(std::string_view key) { return store().values.contains(key); }
+bool Settings::HasKey(std::string_view key) {
+    return store().values.contains(key);
+}
 
 void Settings::DeleteKey(std::string_view key) {
     auto& v = store().values;
@@ -290,6 +306,8 @@ void Settings::DeleteAll() {
     persist();
 }
 
-bool Settings::Save() { return persist(); }
+bool Settings::Save() {
+    return persist();
+}
 
 } // namespace jw

@@ -68,7 +68,8 @@ inline constexpr float kDefaultOvershoot = 1.70158f;
 //            1 - |period| of full size. The in/out/in-out variants ease quadratically within
 //            each step. Both ends are exact: 0 at t = 0, the final step's end at t = 1.
 // Expo is exactly 0 at t = 0 and exactly 1 at t = 1 (the raw formula is off by 2^-10 there).
-float evaluateEase(Ease e, float t, float overshootOrAmplitude = kDefaultOvershoot, float period = 0);
+float evaluateEase(Ease e, float t, float overshootOrAmplitude = kDefaultOvershoot,
+                   float period = 0);
 
 const char* easeName(Ease e);
 

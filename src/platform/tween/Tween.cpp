@@ -60,30 +60,35 @@ enum Flags : uint8_t {
     kChecksOwner = 8, // `owner` must resolve every update
 };
 
-constexpr double kTimeEps = 1e-6; // frame deltas summed in double still miss 1.0 by ~1e-8
+constexpr double kTimeEps = 1e-6; // seconds; frame deltas summed in double miss 1.0 by ~1e-8
 
+// Hot fields first: a running transform tween reads the first cache line and a half.
 struct Rec {
     Kind kind;
     Ease ease;
     LoopType loopType = LoopType::Restart;
     RotateMode rotateMode = RotateMode::Fast;
     uint8_t flags = 0;
-    uint8_t axes = 7; // which components a position / scale tween writes
-    uint32_t slot = 0;
-    int32_t loops = 1;     // < 0: forever
-    int32_t numJumps = 1;
+    uint8_t axes = 7;  // which components a position tween writes
+    int32_t loops = 1; // < 0: forever
     ObjectHandle owner;
-    const void* key = nullptr;
-    Transform* tr = nullptr; // valid while `owner` resolves
-    float* field = nullptr;  // likewise
-    float duration = 0, delay = 0;
+    union {
+        Transform* tr; // valid while `owner` resolves
+        float* field;  // likewise
+    };
+    float duration = 0;
     float overshoot = kDefaultOvershoot, period = 0;
     float jumpHeight = 0;
-    double delayRun = 0; // seconds of delay already waited
-    double elapsed = 0;  // seconds run after the delay, all loops
-    glm::vec3 start{0}, end{0}, change{0};
+    double perSecond = 0; // 1 / duration: a multiply per frame instead of a divide
+    double elapsed = 0;   // seconds after the delay, all loops; below 0 while the delay runs
+    glm::vec3 start{0};
+    glm::vec3 change{0}; // until the start is read: the end value
     glm::quat startRot{1, 0, 0, 0};
+    const void* key = nullptr;
+    uint32_t slot = 0;
+    int32_t numJumps = 1;
 
+    Rec() : tr(nullptr) {}
     bool dead() const { return flags & kDead; }
 };
 
@@ -181,6 +186,7 @@ Tween Manager::create(Kind kind, float duration) {
     r.ease = kind == Kind::Jump ? Ease::Linear : kDefaultEase;
     r.slot = s;
     r.duration = std::isfinite(duration) && duration > 0 ? duration : 0;
+    r.perSecond = r.duration > 0 ? 1.0 / r.duration : 0;
     if (busy_) {
         slot.pending = true;
         slot.rec = uint32_t(pending_.size());
@@ -260,9 +266,10 @@ void Manager::advanceAll(float scaled, float unscaled) {
 void Manager::advance(Rec& r, double dt) {
     if (!alive(r)) return markDead(r);
     if (!(r.flags & kStarted)) {
-        r.delayRun += dt;
-        if (r.delayRun + kTimeEps < r.delay) return;
-        dt = std::max(0.0, r.delayRun - r.delay);
+        r.elapsed += dt;
+        if (r.elapsed + kTimeEps < 0) return;
+        dt = std::max(0.0, r.elapsed);
+        r.elapsed = 0;
         begin(r);
         if (r.dead()) return; // the getter killed it
     }
@@ -271,12 +278,12 @@ void Manager::advance(Rec& r, double dt) {
         if (r.loops >= 0) return finish(r, std::max(0, r.loops - 1));
         return apply(r, 0, 1); // an endless zero-length loop just holds the end value
     }
-    const double cycles = r.elapsed / r.duration;
-    if (r.loops >= 0 && cycles + kTimeEps >= std::max(1, r.loops))
+    if (r.loops >= 0 && r.elapsed + kTimeEps >= double(r.duration) * std::max(1, r.loops))
         return finish(r, std::max(0, r.loops - 1));
-    long cycle = long(std::floor(cycles));
+    const double cycles = r.elapsed * r.perSecond;
+    long cycle = long(cycles); // not negative: truncation is floor
     double frac = cycles - double(cycle);
-    if (frac + kTimeEps >= 1) { // exactly at a loop boundary: the next loop's start
+    if ((1 - frac) * r.duration <= kTimeEps) { // at a loop boundary: the next loop's start
         ++cycle;
         frac = 0;
     }
@@ -286,14 +293,27 @@ void Manager::advance(Rec& r, double dt) {
 void Manager::begin(Rec& r) {
     r.flags |= kStarted;
     Slot& s = slotOf(r);
+    const glm::vec3 end = r.change;
     switch (r.kind) {
-    case Kind::FloatFn: r.start = glm::vec3(s.getF ? s.getF() : 0.0f, 0, 0); break;
-    case Kind::Vec3Fn: r.start = s.getV ? s.getV() : glm::vec3(0); break;
-    case Kind::FloatField: r.start = glm::vec3(*r.field, 0, 0); break;
+    case Kind::FloatFn:
+        r.start = glm::vec3(s.getF ? s.getF() : 0.0f, 0, 0);
+        break;
+    case Kind::Vec3Fn:
+        r.start = s.getV ? s.getV() : glm::vec3(0);
+        break;
+    case Kind::FloatField:
+        r.start = glm::vec3(*r.field, 0, 0);
+        break;
     case Kind::Position:
-    case Kind::Jump: r.start = r.tr->position(); break;
-    case Kind::LocalPosition: r.start = r.tr->localPosition(); break;
-    case Kind::LocalScale: r.start = r.tr->localScale(); break;
+    case Kind::Jump:
+        r.start = r.tr->position();
+        break;
+    case Kind::LocalPosition:
+        r.start = r.tr->localPosition();
+        break;
+    case Kind::LocalScale:
+        r.start = r.tr->localScale();
+        break;
     case Kind::Rotation:
     case Kind::LocalRotation: {
         const glm::quat q = r.kind == Kind::Rotation ? r.tr->rotation() : r.tr->localRotation();
@@ -301,16 +321,20 @@ void Manager::begin(Rec& r) {
         r.start = quatToEuler(q);
         switch (r.rotateMode) {
         case RotateMode::Fast:
-            for (int a = 0; a < 3; ++a) r.change[a] = wrapDegrees180(r.end[a] - r.start[a]);
+            for (int a = 0; a < 3; ++a)
+                r.change[a] = wrapDegrees180(end[a] - r.start[a]);
             break;
-        case RotateMode::FastBeyond360: r.change = r.end - r.start; break;
+        case RotateMode::FastBeyond360:
+            r.change = end - r.start;
+            break;
         case RotateMode::WorldAxisAdd:
-        case RotateMode::LocalAxisAdd: r.change = r.end; break;
+        case RotateMode::LocalAxisAdd:
+            break; // the change is the end
         }
         return;
     }
     }
-    r.change = r.end - r.start;
+    r.change = end - r.start;
     for (int a = 0; a < 3; ++a)
         if (!(r.axes & (1u << a))) r.change[a] = 0;
 }
@@ -349,8 +373,10 @@ int Manager::kill(const void* key, bool all, bool complete) {
         killOne(r, complete);
     };
     // Index loops: a completion callback may add pending records (the deque keeps references).
-    for (size_t i = 0; i < recs_.size(); ++i) visit(recs_[i]);
-    for (size_t i = 0; i < pending_.size(); ++i) visit(pending_[i]);
+    for (size_t i = 0; i < recs_.size(); ++i)
+        visit(recs_[i]);
+    for (size_t i = 0; i < pending_.size(); ++i)
+        visit(pending_[i]);
     return n;
 }
 
@@ -359,8 +385,10 @@ size_t Manager::activeCount(const void* key, bool all) const {
     auto visit = [&](const Rec& r) {
         if (!r.dead() && (all || r.key == key) && alive(r)) ++n;
     };
-    for (const Rec& r : recs_) visit(r);
-    for (const Rec& r : pending_) visit(r);
+    for (const Rec& r : recs_)
+        visit(r);
+    for (const Rec& r : pending_)
+        visit(r);
     return n;
 }
 
@@ -378,13 +406,21 @@ void Manager::apply(Rec& r, long cycle, double frac) {
         glm::quat q;
         switch (r.rotateMode) {
         case RotateMode::Fast:
-        case RotateMode::FastBeyond360: q = eulerToQuat(r.start + r.change * f); break;
-        case RotateMode::WorldAxisAdd: q = eulerToQuat(r.change * f) * r.startRot; break;
-        case RotateMode::LocalAxisAdd: q = r.startRot * eulerToQuat(r.change * f); break;
+        case RotateMode::FastBeyond360:
+            q = eulerToQuat(r.start + r.change * f);
+            break;
+        case RotateMode::WorldAxisAdd:
+            q = eulerToQuat(r.change * f) * r.startRot;
+            break;
+        case RotateMode::LocalAxisAdd:
+            q = r.startRot * eulerToQuat(r.change * f);
+            break;
         }
         q = glm::normalize(q);
-        if (r.kind == Kind::Rotation) r.tr->setRotation(q);
-        else r.tr->setLocalRotation(q);
+        if (r.kind == Kind::Rotation)
+            r.tr->setRotation(q);
+        else
+            r.tr->setLocalRotation(q);
         return;
     }
     case Kind::Jump: {
@@ -402,7 +438,9 @@ void Manager::apply(Rec& r, long cycle, double frac) {
         r.tr->setPosition(p);
         return;
     }
-    default: write(r, r.start + r.change * f); return;
+    default:
+        write(r, r.start + r.change * f);
+        return;
     }
 }
 
@@ -418,7 +456,9 @@ void Manager::write(Rec& r, glm::vec3 v) {
         if (s.setV) s.setV(v);
         return;
     }
-    case Kind::FloatField: *r.field = v.x; return;
+    case Kind::FloatField:
+        *r.field = v.x;
+        return;
     case Kind::Position:
         if (r.axes != 7) {
             const glm::vec3 cur = r.tr->position();
@@ -435,8 +475,11 @@ void Manager::write(Rec& r, glm::vec3 v) {
         }
         r.tr->setLocalPosition(v);
         return;
-    case Kind::LocalScale: r.tr->setLocalScale(v); return;
-    default: return;
+    case Kind::LocalScale:
+        r.tr->setLocalScale(v);
+        return;
+    default:
+        return;
     }
 }
 
@@ -449,7 +492,7 @@ Tween onTransformTween(Kind kind, Transform& t, glm::vec3 end, float duration, u
     r->owner = t.gameObject().handle();
     r->flags |= kChecksOwner;
     r->key = &t;
-    r->end = end;
+    r->change = end;
     r->axes = axes;
     return tw;
 }
@@ -477,7 +520,8 @@ Tween& Tween::SetEase(Ease e, float overshootOrAmplitude, float period) {
 
 Tween& Tween::SetDelay(float seconds) {
     if (Rec* r = mgr().find(*this))
-        if (!(r->flags & kStarted)) r->delay = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+        if (!(r->flags & kStarted))
+            r->elapsed = std::isfinite(seconds) && seconds > 0 ? -double(seconds) : 0;
     return *this;
 }
 
@@ -491,8 +535,10 @@ Tween& Tween::SetLoops(int loops, LoopType type) {
 
 Tween& Tween::SetUpdate(bool independentOfTimeScale) {
     if (Rec* r = mgr().find(*this)) {
-        if (independentOfTimeScale) r->flags |= kUnscaled;
-        else r->flags &= uint8_t(~kUnscaled);
+        if (independentOfTimeScale)
+            r->flags |= kUnscaled;
+        else
+            r->flags &= uint8_t(~kUnscaled);
     }
     return *this;
 }
@@ -542,7 +588,7 @@ bool Tween::IsActive() const {
 
 float Tween::Elapsed() const {
     const Rec* r = mgr().find(*this);
-    return r ? float(r->elapsed) : 0.0f;
+    return r ? float(std::max(0.0, r->elapsed)) : 0.0f;
 }
 
 float Tween::Duration() const {
@@ -552,8 +598,8 @@ float Tween::Duration() const {
 
 int Tween::CompletedLoops() const {
     const Rec* r = mgr().find(*this);
-    if (!r || r->duration <= 0) return 0;
-    return int(std::floor(r->elapsed / r->duration + kTimeEps));
+    if (!r || r->duration <= 0 || r->elapsed < 0) return 0;
+    return int(std::floor((r->elapsed + kTimeEps) * r->perSecond));
 }
 
 const void* Tween::Target() const {
@@ -571,7 +617,7 @@ Tween detail::tweenField(const Object& owner, float* field, float end, float dur
     r->owner = owner.handle();
     r->flags |= kChecksOwner;
     r->key = &owner;
-    r->end = glm::vec3(end, 0, 0);
+    r->change = glm::vec3(end, 0, 0);
     return tw;
 }
 
@@ -581,7 +627,7 @@ Tween To(std::function<float()> get, std::function<void(float)> set, float end, 
     Manager& m = mgr();
     Tween tw = m.create(Kind::FloatFn, duration);
     Rec* r = m.find(tw);
-    r->end = glm::vec3(end, 0, 0);
+    r->change = glm::vec3(end, 0, 0);
     Slot& s = m.slotOf(*r);
     s.getF = std::move(get);
     s.setF = std::move(set);
@@ -593,17 +639,25 @@ Tween To(std::function<glm::vec3()> get, std::function<void(glm::vec3)> set, glm
     Manager& m = mgr();
     Tween tw = m.create(Kind::Vec3Fn, duration);
     Rec* r = m.find(tw);
-    r->end = end;
+    r->change = end;
     Slot& s = m.slotOf(*r);
     s.getV = std::move(get);
     s.setV = std::move(set);
     return tw;
 }
 
-Tween Move(Transform& t, glm::vec3 end, float d) { return onTransformTween(Kind::Position, t, end, d); }
-Tween MoveX(Transform& t, float x, float d) { return onTransformTween(Kind::Position, t, {x, 0, 0}, d, 1); }
-Tween MoveY(Transform& t, float y, float d) { return onTransformTween(Kind::Position, t, {0, y, 0}, d, 2); }
-Tween MoveZ(Transform& t, float z, float d) { return onTransformTween(Kind::Position, t, {0, 0, z}, d, 4); }
+Tween Move(Transform& t, glm::vec3 end, float d) {
+    return onTransformTween(Kind::Position, t, end, d);
+}
+Tween MoveX(Transform& t, float x, float d) {
+    return onTransformTween(Kind::Position, t, {x, 0, 0}, d, 1);
+}
+Tween MoveY(Transform& t, float y, float d) {
+    return onTransformTween(Kind::Position, t, {0, y, 0}, d, 2);
+}
+Tween MoveZ(Transform& t, float z, float d) {
+    return onTransformTween(Kind::Position, t, {0, 0, z}, d, 4);
+}
 Tween LocalMove(Transform& t, glm::vec3 end, float d) {
     return onTransformTween(Kind::LocalPosition, t, end, d);
 }
@@ -616,7 +670,9 @@ Tween LocalMoveY(Transform& t, float y, float d) {
 Tween LocalMoveZ(Transform& t, float z, float d) {
     return onTransformTween(Kind::LocalPosition, t, {0, 0, z}, d, 4);
 }
-Tween Scale(Transform& t, glm::vec3 end, float d) { return onTransformTween(Kind::LocalScale, t, end, d); }
+Tween Scale(Transform& t, glm::vec3 end, float d) {
+    return onTransformTween(Kind::LocalScale, t, end, d);
+}
 
 Tween Rotate(Transform& t, glm::vec3 endEuler, float d, RotateMode mode) {
     Tween tw = onTransformTween(Kind::Rotation, t, endEuler, d);
@@ -638,14 +694,22 @@ Tween Jump(Transform& t, glm::vec3 end, float jumpHeight, int numJumps, float d)
     return tw;
 }
 
-int Kill(const void* target, bool complete) { return mgr().kill(target, false, complete); }
+int Kill(const void* target, bool complete) {
+    return mgr().kill(target, false, complete);
+}
 int Kill(const Object* target, bool complete) {
     return mgr().kill(static_cast<const void*>(target), false, complete);
 }
-int KillAll(bool complete) { return mgr().kill(nullptr, true, complete); }
+int KillAll(bool complete) {
+    return mgr().kill(nullptr, true, complete);
+}
 
-size_t ActiveCount() { return mgr().activeCount(nullptr, true); }
-size_t ActiveCount(const void* target) { return mgr().activeCount(target, false); }
+size_t ActiveCount() {
+    return mgr().activeCount(nullptr, true);
+}
+size_t ActiveCount(const void* target) {
+    return mgr().activeCount(target, false);
+}
 
 } // namespace Tweens
 

@@ -1,12 +1,13 @@
 #pragma once
 // Tweens: timed animations of a float, a 3-vector, a position, a rotation, a scale or a jump arc.
 //
-//   Tweens::Scale(star, glm::vec3(1), 0.3f).OnComplete([t = &star, s] { Tweens::Scale(*t, s, 0.3f); });
-//   Tweens::Move(car, end, lapTime).SetEase(Ease::Linear).OnComplete([this] { Move(); });
+//   Tweens::Scale(star, glm::vec3(1), 0.3f).OnComplete([t = &star, s] { Tweens::Scale(*t, s, 0.3f);
+//   }); Tweens::Move(car, end, lapTime).SetEase(Ease::Linear).OnComplete([this] { Move(); });
 //   Tweens::Kill(chiken);                           // every tween of that transform, no callbacks
 //   Tweens::Float(*this, &ObstacleBhaviour::m_stableTime, 0, c).OnComplete(...);
 //   Tweens::To([this] { return lens.fov; }, [this](float v) { lens.fov = v; }, 90, t)
-//       .SetEase(Ease::Linear).SetTarget(this);    // getter/setter; `this` makes Kill(this) find it
+//       .SetEase(Ease::Linear).SetTarget(this);    // getter/setter; `this` makes Kill(this) find
+//       it
 //
 // Fill amounts of interface images are tweened the same way: the image widget (platform/ui) is
 // not known here, so its code uses To() with the image as target:
@@ -131,8 +132,7 @@ Tween To(std::function<glm::vec3()> get, std::function<void(glm::vec3)> set, glm
 
 // A float field of a component: Float(*this, &Hold::time, 0, 2). The component is the target
 // (Kill(this) finds it) and the tween ends silently when the component goes.
-template <class C, class M>
-Tween Float(C& owner, float M::*field, float end, float duration) {
+template <class C, class M> Tween Float(C& owner, float M::*field, float end, float duration) {
     static_assert(std::is_base_of_v<Object, C> && std::is_base_of_v<M, C>);
     return detail::tweenField(owner, &(owner.*field), end, duration);
 }
@@ -155,7 +155,9 @@ Tween LocalRotate(Transform& t, glm::vec3 endEulerDegrees, float duration,
 
 // Local scale.
 Tween Scale(Transform& t, glm::vec3 end, float duration);
-inline Tween Scale(Transform& t, float end, float duration) { return Scale(t, glm::vec3(end), duration); }
+inline Tween Scale(Transform& t, float end, float duration) {
+    return Scale(t, glm::vec3(end), duration);
+}
 
 // World position along `numJumps` arcs to `end`. x and z move linearly with the tween's time;
 // the height is start.y + (end.y - start.y) * outQuad(time) plus an arc offset that rises to
@@ -167,7 +169,9 @@ Tween Jump(Transform& t, glm::vec3 end, float jumpHeight, int numJumps, float du
 // destroyed already are dropped without counting). complete as in Tween::Kill.
 int Kill(const void* target, bool complete = false);
 int Kill(const Object* target, bool complete = false);
-inline int Kill(const Transform& t, bool complete = false) { return Kill(static_cast<const void*>(&t), complete); }
+inline int Kill(const Transform& t, bool complete = false) {
+    return Kill(static_cast<const void*>(&t), complete);
+}
 int KillAll(bool complete = false);
 
 // Tweens alive (running or waiting out a delay), in all or of one target.

@@ -34,7 +34,9 @@ std::string readFile(const std::string& path) {
     return ss.str();
 }
 
-void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
 
 std::vector<std::string> filesIn(const std::string& dir, const std::string& prefix) {
     std::vector<std::string> out;
@@ -105,7 +107,8 @@ TEST_F(SettingsTest, KindsSurviveAReopen) {
     EXPECT_EQ(Settings::GetInt("Whole", -1), -1); // a whole float stays a float
     const std::string text = readFile(file());
     EXPECT_NE(text.find("\"Whole\": 1.0"), std::string::npos) << text;
-    EXPECT_NE(text.find("\"CurrentCharecterFill\": 0.15,"), std::string::npos) << text; // not 0.1500000059
+    EXPECT_NE(text.find("\"CurrentCharecterFill\": 0.15,"), std::string::npos)
+        << text; // not 0.1500000059
     EXPECT_NE(text.find("\"LastLevelPlayed_V2\": 3"), std::string::npos) << text;
     EXPECT_EQ(settingsWarnings(), 0);
 }
@@ -134,22 +137,23 @@ TEST_F(SettingsTest, EveryChangeIsOnDiskWhenTheCallReturns) {
 
 TEST_F(SettingsTest, DamagedFilesAreMovedAsideWithOneWarning) {
     const char* damaged[] = {
-        "{\"LastLevelPlayed_V2\": 3,",           // cut off mid-write
-        "not json at all",                        //
-        "",                                       // empty
-        "[1, 2, 3]",                              // not an object
-        "{\"Sound\": \"on\"}",                    // a string
-        "{\"Sound\": true}",                      // a bool
-        "{\"Sound\": null}",                      //
-        "{\"Sound\": {\"on\": 1}}",               // nested
-        "{\"Sound\": [1]}",                       //
-        "{\"Big\": 3000000000}",                  // beyond a 32-bit integer
-        "{\"Big\": -3000000000}",                 //
-        "{\"Huge\": 1e39}",                       // beyond a float
+        "{\"LastLevelPlayed_V2\": 3,", // cut off mid-write
+        "not json at all",             //
+        "",                            // empty
+        "[1, 2, 3]",                   // not an object
+        "{\"Sound\": \"on\"}",         // a string
+        "{\"Sound\": true}",           // a bool
+        "{\"Sound\": null}",           //
+        "{\"Sound\": {\"on\": 1}}",    // nested
+        "{\"Sound\": [1]}",            //
+        "{\"Big\": 3000000000}",       // beyond a 32-bit integer
+        "{\"Big\": -3000000000}",      //
+        "{\"Huge\": 1e39}",            // beyond a float
     };
     for (const char* text : damaged) {
         SCOPED_TRACE(text);
-        for (const auto& f : filesIn(dir.path(), "settings.json")) fs::remove(f);
+        for (const auto& f : filesIn(dir.path(), "settings.json"))
+            fs::remove(f);
         writeFile(file(), text);
         Log::clear();
         ASSERT_TRUE(Settings::open(dir.path()));
@@ -162,7 +166,7 @@ TEST_F(SettingsTest, DamagedFilesAreMovedAsideWithOneWarning) {
         const auto aside = filesIn(dir.path(), "settings.json.broken-");
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(readFile(aside[0]), text); // kept for whoever wants to look at it
-        Settings::SetInt("Sound", 0); // and the game carries on with a good file
+        Settings::SetInt("Sound", 0);        // and the game carries on with a good file
         EXPECT_EQ(json::parse(readFile(file()))["Sound"], 0);
     }
     // A second damaged file in the same second does not overwrite the first one moved aside.
@@ -210,11 +214,13 @@ TEST_F(SettingsTest, AFailedWriteKeepsTheValueAndRetries) {
 TEST_F(SettingsTest, AWriterKilledMidSaveLeavesTheOldOrTheNewFile) {
     // Other keys make each write a few kilobytes, so a kill has more chances to land inside one.
     json pad = json::object();
-    for (int i = 0; i < 200; ++i) pad["pad" + std::to_string(i)] = double(float(i) / 7);
+    for (int i = 0; i < 200; ++i)
+        pad["pad" + std::to_string(i)] = double(float(i) / 7);
     writeFile(file(), pad.dump(2));
 
-    auto* done = static_cast<std::atomic<int>*>(
-        ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    auto* done = static_cast<std::atomic<int>*>(::mmap(nullptr, sizeof(std::atomic<int>),
+                                                       PROT_READ | PROT_WRITE,
+                                                       MAP_SHARED | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(done, MAP_FAILED);
     int previous = 0;
     for (int round = 0; round < 6; ++round) {
@@ -229,7 +235,8 @@ TEST_F(SettingsTest, AWriterKilledMidSaveLeavesTheOldOrTheNewFile) {
                 done->store(v);
             }
         }
-        for (int i = 0; i < 5000 && done->load() < 0; ++i) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        for (int i = 0; i < 5000 && done->load() < 0; ++i)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         std::this_thread::sleep_for(std::chrono::microseconds(1000 + 1700 * round));
         ::kill(pid, SIGKILL);
         int status = 0;

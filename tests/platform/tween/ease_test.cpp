@@ -52,16 +52,20 @@ const std::vector<Curve>& curves() {
         {Ease::InOutSine, [](double x) { return -(std::cos(kPi * x) - 1) / 2; }},
         {Ease::InQuad, [](double x) { return x * x; }},
         {Ease::OutQuad, [](double x) { return 1 - (1 - x) * (1 - x); }},
-        {Ease::InOutQuad, [](double x) { return x < 0.5 ? 2 * x * x : 1 - std::pow(-2 * x + 2, 2) / 2; }},
+        {Ease::InOutQuad,
+         [](double x) { return x < 0.5 ? 2 * x * x : 1 - std::pow(-2 * x + 2, 2) / 2; }},
         {Ease::InCubic, [](double x) { return x * x * x; }},
         {Ease::OutCubic, [](double x) { return 1 - std::pow(1 - x, 3); }},
-        {Ease::InOutCubic, [](double x) { return x < 0.5 ? 4 * x * x * x : 1 - std::pow(-2 * x + 2, 3) / 2; }},
+        {Ease::InOutCubic,
+         [](double x) { return x < 0.5 ? 4 * x * x * x : 1 - std::pow(-2 * x + 2, 3) / 2; }},
         {Ease::InQuart, [](double x) { return std::pow(x, 4); }},
         {Ease::OutQuart, [](double x) { return 1 - std::pow(1 - x, 4); }},
-        {Ease::InOutQuart, [](double x) { return x < 0.5 ? 8 * std::pow(x, 4) : 1 - std::pow(-2 * x + 2, 4) / 2; }},
+        {Ease::InOutQuart,
+         [](double x) { return x < 0.5 ? 8 * std::pow(x, 4) : 1 - std::pow(-2 * x + 2, 4) / 2; }},
         {Ease::InQuint, [](double x) { return std::pow(x, 5); }},
         {Ease::OutQuint, [](double x) { return 1 - std::pow(1 - x, 5); }},
-        {Ease::InOutQuint, [](double x) { return x < 0.5 ? 16 * std::pow(x, 5) : 1 - std::pow(-2 * x + 2, 5) / 2; }},
+        {Ease::InOutQuint,
+         [](double x) { return x < 0.5 ? 16 * std::pow(x, 5) : 1 - std::pow(-2 * x + 2, 5) / 2; }},
         {Ease::InExpo, [](double x) { return x == 0 ? 0 : std::pow(2, 10 * x - 10); }},
         {Ease::OutExpo, [](double x) { return x == 1 ? 1 : 1 - std::pow(2, -10 * x); }},
         {Ease::InOutExpo,
@@ -73,10 +77,12 @@ const std::vector<Curve>& curves() {
         {Ease::OutCirc, [](double x) { return std::sqrt(1 - (x - 1) * (x - 1)); }},
         {Ease::InOutCirc,
          [](double x) {
-             return x < 0.5 ? (1 - std::sqrt(1 - 4 * x * x)) / 2 : (std::sqrt(1 - std::pow(-2 * x + 2, 2)) + 1) / 2;
+             return x < 0.5 ? (1 - std::sqrt(1 - 4 * x * x)) / 2
+                            : (std::sqrt(1 - std::pow(-2 * x + 2, 2)) + 1) / 2;
          }},
         {Ease::InBack, [](double x) { return c3 * x * x * x - c1 * x * x; }},
-        {Ease::OutBack, [](double x) { return 1 + c3 * std::pow(x - 1, 3) + c1 * std::pow(x - 1, 2); }},
+        {Ease::OutBack,
+         [](double x) { return 1 + c3 * std::pow(x - 1, 3) + c1 * std::pow(x - 1, 2); }},
         {Ease::InOutBack,
          [](double x) {
              return x < 0.5 ? (std::pow(2 * x, 2) * ((c2 + 1) * 2 * x - c2)) / 2
@@ -85,7 +91,9 @@ const std::vector<Curve>& curves() {
         {Ease::OutBounce, outBounceRef},
         {Ease::InBounce, [](double x) { return 1 - outBounceRef(1 - x); }},
         {Ease::InOutBounce,
-         [](double x) { return x < 0.5 ? (1 - outBounceRef(1 - 2 * x)) / 2 : (1 + outBounceRef(2 * x - 1)) / 2; }},
+         [](double x) {
+             return x < 0.5 ? (1 - outBounceRef(1 - 2 * x)) / 2 : (1 + outBounceRef(2 * x - 1)) / 2;
+         }},
         // The library's default amplitude (1.70158) swings harder than the textbook curve.
         {Ease::OutElastic, [](double x) { return outElasticRef(x, c1, 0.3); }},
         {Ease::InElastic, [](double x) { return inElasticRef(x, c1, 0.3); }},
@@ -97,13 +105,18 @@ TEST(Ease, CurvesMatchTheirClosedForms) {
     const double ts[] = {0, 0.05, 0.1, 0.25, 0.36, 0.42, 0.5, 0.64, 0.75, 0.9, 0.97, 1};
     for (const Curve& c : curves())
         for (double t : ts)
-            EXPECT_NEAR(evaluateEase(c.ease, float(t)), c.ref(t), 2e-5) << easeName(c.ease) << " at " << t;
+            EXPECT_NEAR(evaluateEase(c.ease, float(t)), c.ref(t), 2e-5)
+                << easeName(c.ease) << " at " << t;
 }
 
 TEST(Ease, TextbookElasticWithAmplitudeOne) {
     const double c4 = 2 * kPi / 3, c5 = 2 * kPi / 4.5;
-    auto in = [&](double x) { return x == 0 || x == 1 ? x : -std::pow(2, 10 * x - 10) * std::sin((x * 10 - 10.75) * c4); };
-    auto out = [&](double x) { return x == 0 || x == 1 ? x : std::pow(2, -10 * x) * std::sin((x * 10 - 0.75) * c4) + 1; };
+    auto in = [&](double x) {
+        return x == 0 || x == 1 ? x : -std::pow(2, 10 * x - 10) * std::sin((x * 10 - 10.75) * c4);
+    };
+    auto out = [&](double x) {
+        return x == 0 || x == 1 ? x : std::pow(2, -10 * x) * std::sin((x * 10 - 0.75) * c4) + 1;
+    };
     auto inOut = [&](double x) {
         if (x == 0 || x == 1) return x;
         return x < 0.5 ? -(std::pow(2, 20 * x - 10) * std::sin((20 * x - 11.125) * c5)) / 2
@@ -170,7 +183,8 @@ TEST(Ease, EveryCurveStartsAtZeroAndEndsAtOne) {
 
 TEST(Ease, UnsetIsTheDefaultOutQuad) {
     EXPECT_EQ(kDefaultEase, Ease::OutQuad);
-    for (float t : {0.1f, 0.5f, 0.8f}) EXPECT_EQ(evaluateEase(Ease::Unset, t), evaluateEase(Ease::OutQuad, t));
+    for (float t : {0.1f, 0.5f, 0.8f})
+        EXPECT_EQ(evaluateEase(Ease::Unset, t), evaluateEase(Ease::OutQuad, t));
 }
 
 TEST(Ease, FlashStepsBetweenStartAndEnd) {
@@ -191,14 +205,15 @@ TEST(Ease, FlashStepsBetweenStartAndEnd) {
         {Ease::InFlash, 3, 0, 1 / 6.f, 0.25f}, // quadratic in inside the step
         {Ease::OutFlash, 3, 0, 1 / 6.f, 0.75f},
         {Ease::InOutFlash, 3, 0, 1 / 12.f, 0.125f},
-        {Ease::InFlash, 3, 0, 0.5f, 0.75f},    // falling: 1 - 0.5^2
+        {Ease::InFlash, 3, 0, 0.5f, 0.75f}, // falling: 1 - 0.5^2
         // Decay: swings away from the final value shrink by period * t.
-        {Ease::Flash, 2, 0.5f, 0.5f, 0.75f},   // peak 1 around a final 0, at t 0.5: 1 * (1 - 0.25)
-        {Ease::Flash, 3, 0.5f, 2 / 3.f, 1 - 2 / 3.f}, // trough 0 around a final 1: 1 - 1 * (1 - 1/3)
+        {Ease::Flash, 2, 0.5f, 0.5f, 0.75f}, // peak 1 around a final 0, at t 0.5: 1 * (1 - 0.25)
+        {Ease::Flash, 3, 0.5f, 2 / 3.f,
+         1 - 2 / 3.f}, // trough 0 around a final 1: 1 - 1 * (1 - 1/3)
         // Growth: swings from the start build up from 1 - |period| of full size.
-        {Ease::Flash, 2, -0.5f, 0.5f, 0.75f},  // 1 * (1 - 0.5 * 0.5)
+        {Ease::Flash, 2, -0.5f, 0.5f, 0.75f}, // 1 * (1 - 0.5 * 0.5)
         {Ease::Flash, 2, -1, 0.5f, 0.5f},
-        {Ease::Flash, 3, -0.5f, 1, 1},         // ends exact whatever the shape
+        {Ease::Flash, 3, -0.5f, 1, 1}, // ends exact whatever the shape
         {Ease::Flash, 2, 0.5f, 1, 0},
     };
     for (const Case& c : cases)
@@ -211,8 +226,10 @@ TEST(Ease, NamesAreRegisteredForAuthoredFields) {
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->name, "Ease");
     ASSERT_EQ(info->values.size(), size_t(Ease::InOutFlash) + 1);
-    EXPECT_EQ(info->values.front().first, "Unset"); // the first value: a new field means the default
-    for (const auto& [name, value] : info->values) EXPECT_EQ(name, easeName(Ease(value)));
+    EXPECT_EQ(info->values.front().first,
+              "Unset"); // the first value: a new field means the default
+    for (const auto& [name, value] : info->values)
+        EXPECT_EQ(name, easeName(Ease(value)));
     EXPECT_EQ(info->values[size_t(Ease::InOutBounce)].first, "InOutBounce");
 }
 

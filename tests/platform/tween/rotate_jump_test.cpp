@@ -11,7 +11,9 @@
 namespace jw::test {
 namespace {
 
-glm::quat axisAngle(float deg, glm::vec3 axis) { return glm::angleAxis(glm::radians(deg), axis); }
+glm::quat axisAngle(float deg, glm::vec3 axis) {
+    return glm::angleAxis(glm::radians(deg), axis);
+}
 
 void expectSameRotation(glm::quat a, glm::quat b) {
     EXPECT_NEAR(std::abs(glm::dot(glm::normalize(a), glm::normalize(b))), 1, 1e-5)
@@ -30,23 +32,26 @@ TEST(RotateTween, FourModesInWorldAndLocalSpace) {
         glm::vec3 end;
         glm::quat half, last;
     };
+    const glm::quat id(1, 0, 0, 0);
+    // clang-format off
     const Case cases[] = {
         // Shortest way from 350 to 10 crosses 0; beyond 360 takes the raw -340 through 180.
-        {"fast", false, RotateMode::Fast, eulerToQuat({0, 350, 0}), {0, 10, 0}, eulerToQuat({0, 0, 0}), eulerToQuat({0, 10, 0})},
+        {"fast",   false, RotateMode::Fast,          eulerToQuat({0, 350, 0}), {0, 10, 0}, eulerToQuat({0, 0, 0}),   eulerToQuat({0, 10, 0})},
         {"beyond", false, RotateMode::FastBeyond360, eulerToQuat({0, 350, 0}), {0, 10, 0}, eulerToQuat({0, 180, 0}), eulerToQuat({0, 10, 0})},
         // 540 is 180 the short way, one and a half turns the long way.
-        {"fast 540", false, RotateMode::Fast, glm::quat(1, 0, 0, 0), {0, 540, 0}, eulerToQuat({0, 90, 0}), eulerToQuat({0, 180, 0})},
-        {"beyond 540", false, RotateMode::FastBeyond360, glm::quat(1, 0, 0, 0), {0, 540, 0}, eulerToQuat({0, 270, 0}), eulerToQuat({0, 180, 0})},
+        {"fast 540",   false, RotateMode::Fast,          id, {0, 540, 0}, eulerToQuat({0, 90, 0}),  eulerToQuat({0, 180, 0})},
+        {"beyond 540", false, RotateMode::FastBeyond360, id, {0, 540, 0}, eulerToQuat({0, 270, 0}), eulerToQuat({0, 180, 0})},
         // Added about the fixed y axis (on the left) or the rolled object's own y (on the right).
-        {"world add", false, RotateMode::WorldAxisAdd, rolled, {0, 90, 0}, axisAngle(45, Y) * rolled, axisAngle(90, Y) * rolled},
-        {"local add", false, RotateMode::LocalAxisAdd, rolled, {0, 90, 0}, rolled * axisAngle(45, Y), rolled * axisAngle(90, Y)},
+        {"world add",     false, RotateMode::WorldAxisAdd, rolled, {0, 90, 0},  axisAngle(45, Y) * rolled,  axisAngle(90, Y) * rolled},
+        {"local add",     false, RotateMode::LocalAxisAdd, rolled, {0, 90, 0},  rolled * axisAngle(45, Y),  rolled * axisAngle(90, Y)},
         {"local add 360", false, RotateMode::LocalAxisAdd, rolled, {0, 360, 0}, rolled * axisAngle(180, Y), rolled},
         // The same, on the local rotation of a child of a tilted parent.
-        {"local fast", true, RotateMode::Fast, eulerToQuat({0, 350, 0}), {0, 10, 0}, eulerToQuat({0, 0, 0}), eulerToQuat({0, 10, 0})},
-        {"local beyond", true, RotateMode::FastBeyond360, eulerToQuat({0, 350, 0}), {0, 10, 0}, eulerToQuat({0, 180, 0}), eulerToQuat({0, 10, 0})},
-        {"local world add", true, RotateMode::WorldAxisAdd, rolled, {0, 90, 0}, axisAngle(45, Y) * rolled, axisAngle(90, Y) * rolled},
-        {"local local add", true, RotateMode::LocalAxisAdd, rolled, {0, 90, 0}, rolled * axisAngle(45, Y), rolled * axisAngle(90, Y)},
+        {"local fast",      true, RotateMode::Fast,          eulerToQuat({0, 350, 0}), {0, 10, 0}, eulerToQuat({0, 0, 0}),   eulerToQuat({0, 10, 0})},
+        {"local beyond",    true, RotateMode::FastBeyond360, eulerToQuat({0, 350, 0}), {0, 10, 0}, eulerToQuat({0, 180, 0}), eulerToQuat({0, 10, 0})},
+        {"local world add", true, RotateMode::WorldAxisAdd,  rolled, {0, 90, 0}, axisAngle(45, Y) * rolled, axisAngle(90, Y) * rolled},
+        {"local local add", true, RotateMode::LocalAxisAdd,  rolled, {0, 90, 0}, rolled * axisAngle(45, Y), rolled * axisAngle(90, Y)},
     };
+    // clang-format on
     TestWorld w;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -54,11 +59,15 @@ TEST(RotateTween, FourModesInWorldAndLocalSpace) {
         parent->transform().setEulerAngles({30, 0, 0});
         SceneObject* o = SceneObject::Create("O", &parent->transform());
         Transform& t = o->transform();
-        if (c.local) t.setLocalRotation(c.start);
-        else t.setRotation(c.start);
+        if (c.local)
+            t.setLocalRotation(c.start);
+        else
+            t.setRotation(c.start);
         auto read = [&] { return c.local ? t.localRotation() : t.rotation(); };
-        if (c.local) Tweens::LocalRotate(t, c.end, 1, c.mode).SetEase(Ease::Linear);
-        else Tweens::Rotate(t, c.end, 1, c.mode).SetEase(Ease::Linear);
+        if (c.local)
+            Tweens::LocalRotate(t, c.end, 1, c.mode).SetEase(Ease::Linear);
+        else
+            Tweens::Rotate(t, c.end, 1, c.mode).SetEase(Ease::Linear);
         w.frames(30);
         expectSameRotation(read(), c.half);
         w.frames(30);
@@ -72,7 +81,9 @@ TEST(RotateTween, FourModesInWorldAndLocalSpace) {
 TEST(RotateTween, IncrementalLoopsKeepTurning) {
     TestWorld w;
     SceneObject* o = SceneObject::Create("Blade");
-    Tweens::Rotate(o->transform(), {0, 0, 120}, 1, RotateMode::LocalAxisAdd).SetEase(Ease::Linear).SetLoops(-1, LoopType::Incremental);
+    Tweens::Rotate(o->transform(), {0, 0, 120}, 1, RotateMode::LocalAxisAdd)
+        .SetEase(Ease::Linear)
+        .SetLoops(-1, LoopType::Incremental);
     w.seconds(2.5); // 2.5 turns of 120 degrees
     expectSameRotation(o->transform().rotation(), eulerToQuat({0, 0, 300}));
 }
@@ -90,6 +101,7 @@ TEST(JumpTween, ArcApexAndLanding) {
         Ease ease;
         std::vector<Sample> samples;
     };
+    // clang-format off
     const Case cases[] = {
         // Level ground: the arc tops out at the height halfway, out-quad up and mirrored down.
         {"one jump", {0, 0, 0}, {0, 0, 4}, 2, 1, Ease::Unset,
@@ -103,13 +115,16 @@ TEST(JumpTween, ArcApexAndLanding) {
         // An ease bends the jump's own clock: halfway in time is a quarter of the way.
         {"eased", {0, 0, 0}, {0, 0, 4}, 2, 1, Ease::InQuad, {{30, {0, 1.5f, 1}}, {60, {0, 0, 4}}}},
     };
+    // clang-format on
     TestWorld w;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SceneObject* o = SceneObject::Create("Chiken");
         o->transform().setPosition(c.start);
         int landed = 0;
-        Tweens::Jump(o->transform(), c.end, c.height, c.jumps, 1).SetEase(c.ease).OnComplete([&] { ++landed; });
+        Tweens::Jump(o->transform(), c.end, c.height, c.jumps, 1).SetEase(c.ease).OnComplete([&] {
+            ++landed;
+        });
         int at = 0;
         for (const Sample& s : c.samples) {
             w.frames(s.frame - at);

@@ -57,31 +57,62 @@ TEST_F(Tweening, EveryValueKindFollowsTheDefaultEaseToItsEnd) {
     };
     auto probe = [](Obj& o) { return o.GetComponent<TweenProbe>(); };
     const Kind kinds[] = {
-        {"Move", [](Obj& o, glm::vec3 v) { o.transform().setPosition(v); },
+        {"Move",
+         [](Obj& o, glm::vec3 v) { o.transform().setPosition(v); },
          [](Obj& o) { return o.transform().position(); },
-         [](Obj& o, glm::vec3 e) { return Tweens::Move(o.transform(), e, 1); }, {1, 2, 3}, {5, -2, 9}},
-        {"MoveZ", [](Obj& o, glm::vec3 v) { o.transform().setPosition(v); },
+         [](Obj& o, glm::vec3 e) { return Tweens::Move(o.transform(), e, 1); },
+         {1, 2, 3},
+         {5, -2, 9}},
+        {"MoveZ",
+         [](Obj& o, glm::vec3 v) { o.transform().setPosition(v); },
          [](Obj& o) { return o.transform().position(); },
-         [](Obj& o, glm::vec3 e) { return Tweens::MoveZ(o.transform(), e.z, 1); }, {3, 3, 0}, {0, 0, -8}, 4},
-        {"LocalMove", [](Obj& o, glm::vec3 v) { o.transform().setLocalPosition(v); },
+         [](Obj& o, glm::vec3 e) { return Tweens::MoveZ(o.transform(), e.z, 1); },
+         {3, 3, 0},
+         {0, 0, -8},
+         4},
+        {"LocalMove",
+         [](Obj& o, glm::vec3 v) { o.transform().setLocalPosition(v); },
          [](Obj& o) { return o.transform().localPosition(); },
-         [](Obj& o, glm::vec3 e) { return Tweens::LocalMove(o.transform(), e, 1); }, {0, 0, 0}, {0, 4, 0}},
-        {"LocalMoveX", [](Obj& o, glm::vec3 v) { o.transform().setLocalPosition(v); },
+         [](Obj& o, glm::vec3 e) { return Tweens::LocalMove(o.transform(), e, 1); },
+         {0, 0, 0},
+         {0, 4, 0}},
+        {"LocalMoveX",
+         [](Obj& o, glm::vec3 v) { o.transform().setLocalPosition(v); },
          [](Obj& o) { return o.transform().localPosition(); },
-         [](Obj& o, glm::vec3 e) { return Tweens::LocalMoveX(o.transform(), e.x, 1); }, {2, 7, 7}, {6, 0, 0}, 1},
-        {"Scale", [](Obj& o, glm::vec3 v) { o.transform().setLocalScale(v); },
+         [](Obj& o, glm::vec3 e) { return Tweens::LocalMoveX(o.transform(), e.x, 1); },
+         {2, 7, 7},
+         {6, 0, 0},
+         1},
+        {"Scale",
+         [](Obj& o, glm::vec3 v) { o.transform().setLocalScale(v); },
          [](Obj& o) { return o.transform().localScale(); },
-         [](Obj& o, glm::vec3 e) { return Tweens::Scale(o.transform(), e, 1); }, {1, 1, 1}, {0.5f, 2, 1}},
-        {"Float field", [&](Obj& o, glm::vec3 v) { probe(o)->value = v.x; },
+         [](Obj& o, glm::vec3 e) { return Tweens::Scale(o.transform(), e, 1); },
+         {1, 1, 1},
+         {0.5f, 2, 1}},
+        {"Float field",
+         [&](Obj& o, glm::vec3 v) { probe(o)->value = v.x; },
          [&](Obj& o) { return glm::vec3(probe(o)->value, 0, 0); },
-         [&](Obj& o, glm::vec3 e) { return Tweens::Float(*probe(o), &TweenProbe::value, e.x, 1); }, {3, 0, 0}, {0, 0, 0}, 1},
-        {"Float getter/setter", [](Obj&, glm::vec3 v) { field = v.x; },
+         [&](Obj& o, glm::vec3 e) { return Tweens::Float(*probe(o), &TweenProbe::value, e.x, 1); },
+         {3, 0, 0},
+         {0, 0, 0},
+         1},
+        {"Float getter/setter",
+         [](Obj&, glm::vec3 v) { field = v.x; },
          [](Obj&) { return glm::vec3(field, 0, 0); },
-         [](Obj&, glm::vec3 e) { return Tweens::To([] { return field; }, [](float v) { field = v; }, e.x, 1); },
-         {10, 0, 0}, {-10, 0, 0}, 1},
-        {"Vec3 getter/setter", [](Obj&, glm::vec3 v) { vec = v; }, [](Obj&) { return vec; },
-         [](Obj&, glm::vec3 e) { return Tweens::To([] { return vec; }, [](glm::vec3 v) { vec = v; }, e, 1); },
-         {1, 1, 1}, {3, 5, -1}},
+         [](Obj&, glm::vec3 e) {
+             return Tweens::To([] { return field; }, [](float v) { field = v; }, e.x, 1);
+         },
+         {10, 0, 0},
+         {-10, 0, 0},
+         1},
+        {"Vec3 getter/setter",
+         [](Obj&, glm::vec3 v) { vec = v; },
+         [](Obj&) { return vec; },
+         [](Obj&, glm::vec3 e) {
+             return Tweens::To([] { return vec; }, [](glm::vec3 v) { vec = v; }, e, 1);
+         },
+         {1, 1, 1},
+         {3, 5, -1}},
     };
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.name);
@@ -117,7 +148,10 @@ TEST_F(Tweening, EveryValueKindFollowsTheDefaultEaseToItsEnd) {
 TEST_F(Tweening, StartValueIsReadWhenTheDelayEnds) {
     SceneObject* a = make("A");
     int done = 0;
-    Tween t = Tweens::Move(a->transform(), {10, 0, 0}, 1).SetEase(Ease::Linear).SetDelay(0.5f).OnComplete([&] { ++done; });
+    Tween t = Tweens::Move(a->transform(), {10, 0, 0}, 1)
+                  .SetEase(Ease::Linear)
+                  .SetDelay(0.5f)
+                  .OnComplete([&] { ++done; });
     w.frames(15);
     a->transform().setPosition({4, 0, 0}); // moved by someone else while the tween waits
     w.frames(15);
@@ -146,7 +180,8 @@ TEST_F(Tweening, TweensMadeInUpdateAdvanceTheSameFrame) {
     auto* probe = a->AddComponent<TweenProbe>();
     Tween t;
     probe->onUpdate = [&] { t = Tweens::LocalMoveX(a->transform(), 6, 1).SetEase(Ease::Linear); };
-    for (int i = 0; i < 3 && !t.IsActive(); ++i) w.frame();
+    for (int i = 0; i < 3 && !t.IsActive(); ++i)
+        w.frame();
     probe->onUpdate = nullptr;
     ASSERT_TRUE(t.IsActive());
     EXPECT_NEAR(t.Elapsed(), 1 / 60.0, 1e-6);
@@ -158,7 +193,9 @@ TEST_F(Tweening, ScaledTimeSlowsAndRealTimeDoesNot) {
     SceneObject* b = make("B");
     int doneA = 0, doneB = 0;
     Tweens::MoveX(a->transform(), 10, 1).SetEase(Ease::Linear).OnComplete([&] { ++doneA; });
-    Tweens::MoveX(b->transform(), 10, 1).SetEase(Ease::Linear).SetUpdate(true).OnComplete([&] { ++doneB; });
+    Tweens::MoveX(b->transform(), 10, 1).SetEase(Ease::Linear).SetUpdate(true).OnComplete([&] {
+        ++doneB;
+    });
     w.setTimeScale(0.2f);
     w.seconds(1);
     EXPECT_NEAR(a->transform().position().x, 2, 1e-4); // 0.2 s of game time
@@ -189,7 +226,10 @@ TEST_F(Tweening, LoopsRestartYoyoAndIncrement) {
         SCOPED_TRACE(int(c.type));
         SceneObject* a = make("A");
         int done = 0;
-        Tween t = Tweens::MoveX(a->transform(), 10, 1).SetEase(Ease::Linear).SetLoops(3, c.type).OnComplete([&] { ++done; });
+        Tween t = Tweens::MoveX(a->transform(), 10, 1)
+                      .SetEase(Ease::Linear)
+                      .SetLoops(3, c.type)
+                      .OnComplete([&] { ++done; });
         w.frames(15);
         for (int loop = 0; loop < 3; ++loop) {
             EXPECT_NEAR(a->transform().position().x, c.at[loop], 1e-3) << "loop " << loop;
@@ -206,7 +246,10 @@ TEST_F(Tweening, LoopsRestartYoyoAndIncrement) {
 
     SceneObject* b = make("B");
     int done = 0;
-    Tween forever = Tweens::MoveX(b->transform(), 1, 0.25f).SetLoops(-1, LoopType::Yoyo).OnComplete([&] { ++done; });
+    Tween forever =
+        Tweens::MoveX(b->transform(), 1, 0.25f).SetLoops(-1, LoopType::Yoyo).OnComplete([&] {
+            ++done;
+        });
     w.seconds(10);
     EXPECT_TRUE(forever.IsActive());
     EXPECT_EQ(forever.CompletedLoops(), 40);
@@ -221,16 +264,21 @@ TEST_F(Tweening, KillStopsOrCompletes) {
     };
     for (const Case& c : {Case{false, 5, 0}, Case{true, 10, 1}}) {
         for (bool byTarget : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "complete " << c.complete << " by target " << byTarget);
+            SCOPED_TRACE(testing::Message()
+                         << "complete " << c.complete << " by target " << byTarget);
             SceneObject* a = make("A");
             SceneObject* other = make("Other");
             int done = 0, otherDone = 0;
-            Tween t = Tweens::MoveX(a->transform(), 10, 1).SetEase(Ease::Linear).OnComplete([&] { ++done; });
+            Tween t = Tweens::MoveX(a->transform(), 10, 1).SetEase(Ease::Linear).OnComplete([&] {
+                ++done;
+            });
             Tweens::Scale(a->transform(), 2, 1).SetEase(Ease::Linear);
             Tweens::MoveX(other->transform(), 10, 1).OnComplete([&] { ++otherDone; });
             w.frames(30);
-            if (byTarget) EXPECT_EQ(Tweens::Kill(a->transform(), c.complete), 2);
-            else t.Kill(c.complete);
+            if (byTarget)
+                EXPECT_EQ(Tweens::Kill(a->transform(), c.complete), 2);
+            else
+                t.Kill(c.complete);
             EXPECT_NEAR(a->transform().position().x, c.x, 1e-4);
             EXPECT_EQ(done, c.callbacks);
             EXPECT_FALSE(t.IsActive());
@@ -239,7 +287,7 @@ TEST_F(Tweening, KillStopsOrCompletes) {
             EXPECT_NEAR(a->transform().position().x, c.x, 1e-4); // nothing moves it any more
             EXPECT_EQ(done, c.callbacks);
             EXPECT_EQ(otherDone, 1); // other targets are left alone
-            t.Kill(true); // a dead handle is ignored
+            t.Kill(true);            // a dead handle is ignored
             EXPECT_EQ(done, c.callbacks);
             Tweens::KillAll();
             Destroy(a);
@@ -265,8 +313,12 @@ TEST_F(Tweening, DestroyedTargetsEndSilently) {
     int callbacks = 0, writes = 0;
     Tweens::Move(a->transform(), {5, 5, 5}, 1).OnComplete([&] { ++callbacks; });
     Tweens::Float(*probe, &TweenProbe::value, 1, 1).OnComplete([&] { ++callbacks; });
-    Tweens::To([] { return 0.0f; }, [&](float) { ++writes; }, 1, 1).SetTarget(probe).OnComplete([&] { ++callbacks; });
-    Tween delayed = Tweens::Jump(a->transform(), {1, 0, 0}, 1, 1, 1).SetDelay(2).OnComplete([&] { ++callbacks; });
+    Tweens::To([] { return 0.0f; }, [&](float) { ++writes; }, 1, 1)
+        .SetTarget(probe)
+        .OnComplete([&] { ++callbacks; });
+    Tween delayed = Tweens::Jump(a->transform(), {1, 0, 0}, 1, 1, 1).SetDelay(2).OnComplete([&] {
+        ++callbacks;
+    });
     w.frames(10);
     EXPECT_EQ(writes, 10);
     EXPECT_EQ(Tweens::ActiveCount(), 4u);
@@ -288,7 +340,9 @@ TEST_F(Tweening, CallbacksMayKillAndCreateTweens) {
     int bDone = 0;
     // A's completion kills B's tween, which sits later in this frame's list: B must not move
     // again, nor complete.
-    Tweens::MoveX(a->transform(), 1, 1).SetEase(Ease::Linear).OnComplete([&] { Tweens::Kill(b->transform()); });
+    Tweens::MoveX(a->transform(), 1, 1).SetEase(Ease::Linear).OnComplete([&] {
+        Tweens::Kill(b->transform());
+    });
     Tweens::MoveX(b->transform(), 1, 1).SetEase(Ease::Linear).OnComplete([&] { ++bDone; });
     w.frames(59);
     const float bBefore = b->transform().position().x;
@@ -303,7 +357,8 @@ TEST_F(Tweening, CallbacksMayKillAndCreateTweens) {
     std::function<void()> hop = [&] {
         Tweens::Kill(a->transform());
         if (++hops > 3) return;
-        Tween j = Tweens::Jump(a->transform(), a->transform().position() + glm::vec3(0, 0, 1), 0.5f, 1, 0.5f);
+        Tween j = Tweens::Jump(a->transform(), a->transform().position() + glm::vec3(0, 0, 1), 0.5f,
+                               1, 0.5f);
         j.OnComplete(hop);
         Tweens::Scale(a->transform(), 1.2f, 0.1f); // killed by the next hop if still running
     };
