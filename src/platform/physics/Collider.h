@@ -60,6 +60,7 @@ private:
     detail::Entity* entity_ = nullptr;
     int childIndex_ = 0;
     bool registered_ = false;
+    uint64_t serial_ = 0; // order of registration: fixes the order of trigger reports
 };
 
 } // namespace jw

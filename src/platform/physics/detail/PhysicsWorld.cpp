@@ -171,6 +171,7 @@ void PhysicsWorld::remove(Rigidbody& rb) {
 void PhysicsWorld::add(Collider& c) {
     if (c.registered_) return;
     c.registered_ = true;
+    c.serial_ = nextSerial_++;
     colliders_.push_back(&c);
     topologyDirty_ = true;
 }
@@ -602,6 +603,15 @@ void PhysicsWorld::step(float dt) {
     if (!(dt > 0)) return;
     sync();
     prepareDrives(dt);
+    // A manifold keeps old contact points for as long as they stay penetrating, so a trigger
+    // would go on seeing a collider that has long moved across it. Triggers only need this
+    // step's contacts: start their manifolds empty.
+    for (int i = 0, n = dispatcher_->getNumManifolds(); i < n; ++i) {
+        btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+        const Entity* e0 = entityOf(m->getBody0());
+        const Entity* e1 = entityOf(m->getBody1());
+        if ((e0 && e0->kind == EntityKind::Trigger) || (e1 && e1->kind == EntityKind::Trigger)) m->clearManifold();
+    }
     world_->stepSimulation(btScalar(dt), 0, btScalar(dt));
     ++stats_.steps;
     writePoses();
@@ -844,6 +854,10 @@ PhysicsWorld::Pair PhysicsWorld::pairOf(const Collider& a, const Collider& b) {
     return ka < kb ? Pair{ka, kb} : Pair{kb, ka};
 }
 
+PhysicsWorld::Pair PhysicsWorld::serialPair(const Collider& a, const Collider& b) {
+    return a.serial_ < b.serial_ ? Pair{a.serial_, b.serial_} : Pair{b.serial_, a.serial_};
+}
+
 namespace {
 Collider* colliderAt(const Entity& e, int index) {
     if (e.colliders.empty()) return nullptr;
@@ -866,7 +880,10 @@ void PhysicsWorld::updateTriggers() {
             Collider* a = colliderAt(*e0, pt.m_index0);
             Collider* b = colliderAt(*e1, pt.m_index1);
             if (!a || !b || a == b || !a->registered_ || !b->registered_) continue;
-            now.push_back({pairOf(*a, *b), a, b});
+            // The trigger's object hears first; between two triggers, the one enabled first.
+            const bool swap = a->isTrigger != b->isTrigger ? !a->isTrigger : b->serial_ < a->serial_;
+            if (swap) std::swap(a, b);
+            now.push_back({serialPair(*a, *b), a, b});
         }
     }
     std::sort(now.begin(), now.end());
@@ -892,7 +909,7 @@ void PhysicsWorld::updateTriggers() {
 }
 
 void PhysicsWorld::queueExitsOf(const Collider& c) {
-    const uint64_t kc = key(c.handle());
+    const uint64_t kc = c.serial_;
     for (size_t i = 0; i < overlaps_.size();) {
         if (overlaps_[i].key.first == kc || overlaps_[i].key.second == kc) {
             events_.push_back({false, overlaps_[i].a, overlaps_[i].b});
@@ -911,7 +928,7 @@ void deliver(SceneObject& o, Collider& other, bool enter) {
         if (c->callbackMask() & kCbTrigger) targets.push_back(c->handle());
     for (ObjectHandle h : targets) {
         auto* c = static_cast<Component*>(Object::resolve(h));
-        if (!c || !c->isActiveAndEnabled()) continue;
+        if (!c || !c->isActiveAndEnabled() || o.isDestroyPending()) continue;
         if (enter) c->OnTriggerEnter(other);
         else c->OnTriggerExit(other);
     }

@@ -154,7 +154,8 @@ private:
 
     using Pair = std::pair<uint64_t, uint64_t>; // collider handles, smaller first
     static uint64_t key(ObjectHandle h) { return (uint64_t(h.index) << 32) | h.generation; }
-    static Pair pairOf(const Collider& a, const Collider& b);
+    static Pair pairOf(const Collider& a, const Collider& b); // by handle (ignored pairs)
+    static Pair serialPair(const Collider& a, const Collider& b); // by registration (overlaps)
     struct TriggerEvent {
         bool enter;
         Ref<Collider> a, b;
@@ -180,6 +181,7 @@ private:
     std::vector<std::unique_ptr<Entity>> entities_;
     bool topologyDirty_ = false;
     uint32_t nextGeneration_ = 1;
+    uint64_t nextSerial_ = 1;
 
     std::set<Pair> ignored_;
     struct Overlap {
