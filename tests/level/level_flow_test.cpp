@@ -1,0 +1,357 @@
+// The level spine: boot loader and stored progress, the level manager's endings and counters,
+// the publisher bridge, and a level run end to end through the shipped interface scene.
+
+#include "level/FlowWorld.h"
+#include "level/LevelController.h"
+#include "level/LevelProgressData.h"
+#include "level/Quillop_Manager.h"
+#include "platform/core/Time.h"
+#include "platform/publisher/QuillopManager.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Joystick.h"
+#include "player/TapContorls.h"
+
+#include <gtest/gtest.h>
+
+namespace jw::test {
+namespace {
+
+// [SECTION] Boot loader
+
+TEST(Boot, StoredProgressPicksTheScene) {
+    struct Case {
+        const char* what;
+        int country, level; // -1: not stored
+        int scene;
+    } cases[] = {
+        {"first start", -1, -1, 1},
+        {"level 3 of country 2", 2, 3, 13},
+        {"level 5 of country 1", 1, 5, 10},
+        {"stored level 0", 1, 0, 1},
+        {"stored level 6", 1, 6, 1},
+        {"country beyond the asset", 7, 2, 2}, // entry 0, logged once
+    };
+    for (const Case& k : cases) {
+        FlowWorld f;
+        if (k.country >= 0) Settings::SetInt("LastLevelCountry", k.country);
+        if (k.level >= 0) Settings::SetInt("LastLevelPlayed_V2", k.level);
+        f.w.loadIndex(0);
+        EXPECT_EQ(f.w.get<LevelController>("LevelController")->storedSceneIndex(), k.scene) << k.what;
+    }
+}
+
+TEST(Boot, BarGlidesToHalfThenFollowsTheLoadIntoTheLevel) {
+    FlowWorld f;
+    FlowWorld::store(2, 3);
+    f.w.loadIndex(0);
+    Slider* bar = f.w.get<Slider>("Canvas/LoadingBar");
+    std::vector<float> seen;
+    int frames = 0;
+    while (SceneManager::activeSceneIndex() == 0 && frames < 200) {
+        f.w.frame();
+        ++frames;
+        if (Object::resolve(bar->handle())) seen.push_back(bar->value());
+    }
+    ASSERT_EQ(SceneManager::activeSceneIndex(), 13);
+    // 30 frames of tween, then the load's stages (one per frame) follow.
+    ASSERT_GE(seen.size(), 30u);
+    EXPECT_NEAR(seen[29], 0.5f, 1e-4f);
+    for (size_t i = 1; i < seen.size(); ++i) EXPECT_GE(seen[i], seen[i - 1]) << "frame " << i;
+    EXPECT_FLOAT_EQ(seen.back(), 1.0f); // a progress of 0.9 shows a full bar
+    EXPECT_LE(frames, 36);
+    f.w.frames(2);
+    EXPECT_NE(f.w.find("UIManager"), nullptr); // the level brought the interface along
+}
+
+TEST(Boot, LoopingProgressDataWrapsToTheStartingLevel) {
+    FlowWorld f;
+    LevelProgressData d;
+    d.startingLevel = 1;
+    d.lastProgress = SceneManager::sceneCountInBuildSettings() - 2;
+    EXPECT_EQ(d.GetNextLevelNo(), SceneManager::sceneCountInBuildSettings() - 1);
+    EXPECT_EQ(d.GetNextLevelNo(), 1);
+    EXPECT_EQ(d.lastProgress, 1);
+}
+
+// [SECTION] Endings
+
+struct Ending : ::testing::Test {
+    FlowWorld f;
+    std::vector<std::string> events;
+    void SetUp() override {
+        FlowWorld::store(0, 2);
+        f.startLevel(2);
+        f.w.seconds(1.1); // bound
+        f.lm().OnLevelComplete.AddListener([this] { events.push_back("complete"); });
+        f.lm().OnLevelFailed.AddListener([this] { events.push_back("failed"); });
+    }
+    bool controlsHidden() {
+        return !f.shown("Canvas/Joystick") && !f.shown("Canvas/ChikenControl") && !f.shown("Canvas/TapControl") &&
+               !f.shown("Canvas/CoinPanal");
+    }
+};
+
+TEST_F(Ending, WinTimeline) {
+    ASSERT_TRUE(f.lm().uiManger);
+    f.lm().GameWin();
+    // 0: reported, wall on, progress advanced, controls hidden, event.
+    EXPECT_EQ(f.reports(), (std::vector<std::string>{"level_start:2", "level_end:2:win"}));
+    EXPECT_TRUE(f.shown("WinBackWall"));
+    EXPECT_EQ(FlowWorld::storedLevel(), 3);
+    EXPECT_TRUE(controlsHidden());
+    EXPECT_EQ(events, std::vector<std::string>{"complete"});
+    EXPECT_EQ(Time::timeScale(), 1);
+    f.w.seconds(2.9);
+    EXPECT_FALSE(f.shown("Canvas/WinPanal"));
+    f.w.seconds(0.15);
+    EXPECT_TRUE(f.shown("Canvas/WinPanal"));
+    EXPECT_FALSE(f.shown("Canvas/UnlockPanal")); // variant off
+}
+
+TEST_F(Ending, FailTimelineRunsInRealTimeWhateverTheTimeScale) {
+    Time::setFixedDeltaTime(0.02f);
+    f.lm().GameOver();
+    // 0: reported, slow motion with the physics step scaled alike; nothing stored.
+    EXPECT_EQ(f.reports(), (std::vector<std::string>{"level_start:2", "level_end:2:fail"}));
+    EXPECT_FLOAT_EQ(Time::timeScale(), 0.2f);
+    EXPECT_FLOAT_EQ(Time::fixedDeltaTime(), 0.004f);
+    EXPECT_FALSE(controlsHidden());
+    f.w.seconds(1.0);
+    Time::setTimeScale(0.05f); // something else slows time further: the real wait does not care
+    f.w.seconds(0.95);
+    EXPECT_FLOAT_EQ(Time::fixedDeltaTime(), 0.004f);
+    EXPECT_TRUE(events.empty());
+    f.w.seconds(0.1); // 2 real seconds
+    EXPECT_EQ(Time::timeScale(), 1);
+    EXPECT_FLOAT_EQ(Time::fixedDeltaTime(), 0.02f);
+    EXPECT_TRUE(controlsHidden());
+    EXPECT_EQ(events, std::vector<std::string>{"failed"});
+    f.w.seconds(2.85); // 2 + loseDelay - a little
+    EXPECT_FALSE(f.shown("Canvas/LosePanal"));
+    f.w.seconds(0.15);
+    EXPECT_TRUE(f.shown("Canvas/LosePanal"));
+    EXPECT_EQ(FlowWorld::storedLevel(), 2);
+    EXPECT_EQ(FlowWorld::storedCountry(), 0);
+}
+
+TEST_F(Ending, ASecondEndingChangesNothing) {
+    f.lm().GameWin();
+    f.w.seconds(0.5);
+    f.lm().GameOver(); // a car half a second after the finish
+    EXPECT_EQ(Time::timeScale(), 1);
+    f.w.seconds(6);
+    EXPECT_EQ(f.reports(), (std::vector<std::string>{"level_start:2", "level_end:2:win"}));
+    EXPECT_FALSE(f.shown("Canvas/LosePanal"));
+    EXPECT_EQ(events, std::vector<std::string>{"complete"});
+    EXPECT_EQ(FlowWorld::storedLevel(), 3); // advanced once
+}
+
+TEST_F(Ending, FinishDuringTheFailSlowMotionIsIgnored) {
+    f.lm().GameOver();
+    f.w.seconds(0.5);
+    f.lm().GameWin();
+    f.w.seconds(6);
+    EXPECT_FALSE(f.shown("Canvas/WinPanal"));
+    EXPECT_FALSE(f.shown("WinBackWall"));
+    EXPECT_EQ(FlowWorld::storedLevel(), 2);
+    EXPECT_EQ(events, std::vector<std::string>{"failed"});
+}
+
+// [SECTION] Counters, boosts and the A/B question
+
+TEST(Counters, CallsInTheFirstSecondBindOnDemand) {
+    FlowWorld f;
+    f.startLevel(2);
+    ASSERT_FALSE(f.lm().uiManger); // the timed binding is a second away
+    f.lm().playerStatusManager->IncreaseCoin();
+    EXPECT_EQ(f.label("Canvas/CoinPanal/CoinImage/CoinLabel"), "005");
+    EXPECT_TRUE(f.lm().uiManger);
+    EXPECT_TRUE(f.lm().quillopManager);
+    f.lm().GameOver(); // a car in the first second: reported, not lost
+    EXPECT_EQ(f.reports(), (std::vector<std::string>{"level_start:2", "level_end:2:fail"}));
+    f.w.seconds(5.1);
+    EXPECT_TRUE(f.shown("Canvas/LosePanal"));
+}
+
+TEST(Counters, CoinAndComboLabels) {
+    FlowWorld f;
+    f.startLevel(2);
+    PlayerStatusManager& s = *f.lm().playerStatusManager;
+    s.IncreaseCoin();
+    s.IncreaseCombo(); // +20 coins and one combo; only the coin label changes
+    EXPECT_EQ(s.GetCoin(), 25);
+    EXPECT_EQ(s.GetCombo(), 1);
+    EXPECT_EQ(f.label("Canvas/CoinPanal/CoinImage/CoinLabel"), "025");
+    EXPECT_EQ(f.label("Canvas/CoinPanal/ComboImage/ComboLabel"), "00");
+    f.lm().ComboUiUpdate(3);
+    EXPECT_EQ(f.label("Canvas/CoinPanal/ComboImage/ComboLabel"), "03");
+    f.lm().CoinUiUpdate(1234);
+    EXPECT_EQ(f.label("Canvas/CoinPanal/CoinImage/CoinLabel"), "1234");
+    f.lm().CoinUiUpdate(7);
+    EXPECT_EQ(f.label("Canvas/CoinPanal/CoinImage/CoinLabel"), "007");
+}
+
+TEST(Counters, TwoFasterPlayerBoostsMultiplyBy225AndTheDroneBoostFiresItsEvent) {
+    FlowWorld f;
+    f.startLevel(2);
+    TapContorls& tap = *f.w.get<TapContorls>("TapContorls");
+    const float authored = tap.Speed();
+    f.lm().FastarPlayer();
+    f.lm().FastarPlayer();
+    EXPECT_FLOAT_EQ(tap.Speed(), authored * 2.25f);
+    int fired = 0;
+    f.lm().OnVideoAdActivate.AddListener([&] { ++fired; });
+    f.lm().GiveDronReward();
+    EXPECT_EQ(fired, 1);
+    EXPECT_TRUE(f.shown("DroneTrigger"));
+}
+
+TEST(Counters, AbQuestionAsksThePackageOnlyForTapMapBonus) {
+    FlowWorld f;
+    PublisherConfig::mapAndBonus.reset(); // the stored bucket decides
+    f.startLevel(2);
+    Settings::DeleteKey(ABTestingManager::kBucketKey);
+    using L = LevelManager::ABlogic;
+    for (L l : {L::Controls, L::Map, L::Bonus, L::SliderMapBonus}) EXPECT_EQ(f.lm().ABTestLogick(l), 1.0f);
+    EXPECT_FALSE(Settings::HasKey(ABTestingManager::kBucketKey)); // never asked
+    const float a = f.lm().ABTestLogick(L::TapMapBonus);
+    EXPECT_TRUE(a == 1.0f || a == 6.0f);
+    EXPECT_TRUE(Settings::HasKey(ABTestingManager::kBucketKey));
+    PublisherConfig::mapAndBonus = true;
+    EXPECT_EQ(f.lm().ABTestLogick(L::TapMapBonus), 6.0f);
+}
+
+TEST(Counters, MissingCountersDoNotCrash) {
+    // A level without its player's counters: the unlock panel counts 0 coins.
+    FlowWorld f(R"({"objects":[{"id":1,"name":"LevelManager","components":[{"type":"LevelManager"}]}]})");
+    PublisherConfig::mapAndBonus = true;
+    f.startLevel(2);
+    f.lm().GameWin();
+    f.w.seconds(3.2);
+    EXPECT_TRUE(f.shown("Canvas/UnlockPanal"));
+    EXPECT_EQ(f.label("Canvas/UnlockPanal/Numbers/Coins/Value"), "000");
+    EXPECT_TRUE(TestWorld::logged("no PlayerStatusManager"));
+}
+
+// [SECTION] Stored progress
+
+TEST(Progress, AdvanceAtEveryWin) {
+    struct Case {
+        int country, level;
+        int nextCountry, nextLevel;
+    } cases[] = {
+        {0, 2, 0, 3}, {0, 5, 1, 1}, {1, 4, 1, 5}, {2, 5, 0, 1}, // the last country wraps to the first
+        {9, 5, 0, 1},                                           // a country from a bigger asset
+    };
+    for (const Case& k : cases) {
+        FlowWorld f;
+        FlowWorld::store(k.country, k.level);
+        f.startLevel(2);
+        f.ui().ActivateWinPanal();
+        EXPECT_EQ(FlowWorld::storedCountry(), k.nextCountry) << k.country << "-" << k.level;
+        EXPECT_EQ(FlowWorld::storedLevel(), k.nextLevel) << k.country << "-" << k.level;
+    }
+}
+
+TEST(Progress, SurvivesARestartInTheDataFolder) {
+    TempDir data;
+    {
+        FlowWorld f;
+        ASSERT_TRUE(Settings::open(data.path()));
+        FlowWorld::store(0, 5);
+        f.startLevel(5);
+        f.w.seconds(1.1);
+        f.lm().GameWin();
+        // The game ends on the win panel: nothing more runs.
+    }
+    FlowWorld f; // the next run: a fresh world, settings forgotten from memory
+    EXPECT_FALSE(Settings::HasKey("LastLevelCountry"));
+    ASSERT_TRUE(Settings::open(data.path()));
+    EXPECT_EQ(FlowWorld::storedCountry(), 1);
+    EXPECT_EQ(FlowWorld::storedLevel(), 1);
+    f.w.loadIndex(0);
+    EXPECT_EQ(f.w.get<LevelController>("LevelController")->storedSceneIndex(), 6);
+    Settings::openInMemory();
+}
+
+// [SECTION] End to end
+
+TEST(Flow, BootLevelWinNextLevelRetry) {
+    FlowWorld f;
+    f.w.loadIndex(0);
+    f.w.seconds(1.0);
+    ASSERT_EQ(SceneManager::activeSceneIndex(), 1);
+    f.w.frames(2);
+    // Level 1: the tutorial hand and no offer.
+    EXPECT_TRUE(f.shown("Canvas/Hand"));
+    EXPECT_FALSE(f.shown("Canvas/RewardPanal"));
+    ASSERT_TRUE(UiInput::tap("Canvas/TapToPlay"));
+    EXPECT_TRUE(f.shown("Canvas/ProgressSlider"));
+    EXPECT_FALSE(f.shown("Canvas/LevelImage"));
+    f.w.seconds(1.0);
+    f.lm().GameWin();
+    f.w.seconds(3.1);
+    ASSERT_TRUE(f.shown("Canvas/WinPanal"));
+    ASSERT_TRUE(UiInput::tap("Canvas/WinPanal/Card/Next"));
+    f.w.frames(2);
+    ASSERT_EQ(SceneManager::activeSceneIndex(), 2);
+    // Level 2 opens with the boost offer; decline it and fail.
+    EXPECT_TRUE(f.shown("Canvas/RewardPanal"));
+    ASSERT_TRUE(UiInput::tap("Canvas/RewardPanal/Card/NoThanks"));
+    EXPECT_TRUE(f.shown("Canvas/TapControl"));
+    f.lm().GameOver();
+    f.w.seconds(5.1);
+    ASSERT_TRUE(UiInput::tap("Canvas/LosePanal/Card/Retry"));
+    f.w.frames(2);
+    EXPECT_EQ(SceneManager::activeSceneIndex(), 2);
+    EXPECT_FALSE(f.shown("Canvas/LosePanal"));
+    EXPECT_EQ(f.reports(), (std::vector<std::string>{"level_start:1", "level_end:1:win", "level_start:2",
+                                                     "level_end:2:fail", "level_start:2"}));
+}
+
+TEST(Flow, CountryEndShowsTheMapInTheVariantThenLoadsTheNextCountry) {
+    for (bool variant : {true, false}) {
+        FlowWorld f;
+        PublisherConfig::mapAndBonus = variant;
+        FlowWorld::store(0, 5);
+        f.startLevel(5);
+        f.w.seconds(1.1);
+        f.lm().GameWin();
+        f.w.seconds(3.1);
+        ASSERT_TRUE(UiInput::tap("Canvas/WinPanal/Card/Next"));
+        f.w.frames(2);
+        EXPECT_EQ(f.shown("Canvas/MapUI"), variant);
+        EXPECT_EQ(SceneManager::activeSceneIndex(), 5);
+        f.w.seconds(2.9);
+        EXPECT_EQ(SceneManager::activeSceneIndex(), 5);
+        f.w.seconds(0.2);
+        EXPECT_EQ(SceneManager::activeSceneIndex(), 6) << "variant " << variant;
+    }
+}
+
+TEST(Flow, SceneChangesWaitForTheInterstitialAndRestoreNormalTime) {
+    FlowWorld f;
+    PublisherConfig::ads = AdsMode::Video;
+    f.startLevel(2);
+    // Three level ends make an interstitial due.
+    auto& q = *QuillopManager::instance;
+    for (int i = 0; i < 3; ++i) {
+        q.OnGameFinished(true, 0);
+        q.OnGameStarted(2);
+    }
+    f.w.seconds(1.1);
+    f.lm().GameOver();
+    f.w.seconds(5.1);
+    ASSERT_TRUE(UiInput::tap("Canvas/LosePanal/Card/Retry"));
+    EXPECT_TRUE(q.adsManager->isShowing());
+    EXPECT_EQ(Time::timeScale(), 0);
+    f.w.seconds(1.0);
+    EXPECT_EQ(f.lm().gameObject().scene()->buildIndex(), 2); // still waiting for the video
+    f.w.seconds(2.2);
+    EXPECT_EQ(Time::timeScale(), 1);
+    EXPECT_FLOAT_EQ(Time::fixedDeltaTime(), 0.02f);
+    EXPECT_FALSE(f.lm().overFlag); // a fresh level manager
+}
+
+} // namespace
+} // namespace jw::test
