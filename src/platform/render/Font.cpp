@@ -1,5 +1,7 @@
 #include "platform/render/Font.h"
 
+#include "platform/core/Log.h"
+
 #include <stb_rect_pack.h>
 #include <stb_truetype.h>
 
@@ -48,7 +50,7 @@ Font* Font::defaultFont() {
     static std::unique_ptr<Font> font = [] {
         std::string error;
         auto f = load(defaultPath, &error);
-        if (!f) std::fprintf(stderr, "text: %s\n", error.c_str());
+        if (!f) Log::warn("text: ", error, " (install fonts-dejavu-core); text is not drawn");
         return f;
     }();
     return font.get();

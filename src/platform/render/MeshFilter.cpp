@@ -9,6 +9,7 @@ namespace jw {
 
 const MeshPtr& MeshFilter::mesh() {
     if (custom_) return mesh_;
+    if (meshAsset) return meshAsset.shared();
     if (primitive != builtPrimitive_ || size != builtSize_ || (!mesh_ && !primitive.empty())) {
         builtPrimitive_ = primitive;
         builtSize_ = size;
@@ -44,7 +45,8 @@ glm::vec4 MeshFilter::localBounds() {
 JW_REGISTRATION {
     registerComponent<MeshFilter>("MeshFilter")
         .field("primitive", &MeshFilter::primitive)
-        .field("size", &MeshFilter::size);
+        .field("size", &MeshFilter::size)
+        .field("mesh", &MeshFilter::meshAsset);
 }
 
 } // namespace jw

@@ -1,9 +1,12 @@
 #pragma once
 // The shape a MeshRenderer draws: a built-in primitive described by name and size,
 //   {"type": "MeshFilter", "primitive": "box", "size": [2, 1, 4]}
-// (size omitted or zero: the primitive's default size, see Primitives.h), or a mesh set from
-// code (slice pieces, generated shapes). A mesh set from code is not written to scene files.
+// (size omitted or zero: the primitive's default size, see Primitives.h), a mesh file,
+//   {"type": "MeshFilter", "mesh": {"asset": "meshes/car_body.obj"}}
+// or a mesh set from code (slice pieces, generated shapes). A mesh set from code wins over the
+// other two and is not written to scene files.
 
+#include "platform/assets/Assets.h"
 #include "platform/core/Component.h"
 #include "platform/render/Mesh.h"
 
@@ -17,6 +20,7 @@ class MeshFilter final : public Component {
 public:
     std::string primitive;
     glm::vec3 size{0};
+    AssetRef<Mesh> meshAsset; // "mesh" in scene files; used instead of the primitive when set
 
     // The mesh to draw (null when there is none). Cheap to call every frame: the primitive is
     // looked up again only when `primitive` or `size` changed.
