@@ -482,6 +482,10 @@ def write_ui(with_steering):
         "star2": cref(stars[1], "Image"),
         "star3": cref(stars[2], "Image"),
         "fillStar": sprite("star_filled"),
+        # The slider runs 0..100 (distance units), so the thresholds are on the same scale.
+        "star1FillValue": 33,
+        "star2FillValue": 66,
+        "star3FillValue": 99,
     }, {"type": "VibrationMenager"}]
     sound["components"] = [{"type": "SettingsManager", "uIManager": cref(mgr, "UIManager"),
                             "mute": sprite("icon_sound_on"), "unMute": sprite("icon_sound_off"),
