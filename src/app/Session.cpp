@@ -1,5 +1,6 @@
 #include "app/Session.h"
 
+#include "app/Bot.h"
 #include "app/Commands.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -8,6 +9,8 @@
 #include "platform/storage/Settings.h"
 
 #include <SDL2/SDL.h>
+
+#include <memory>
 
 namespace jw {
 
@@ -33,6 +36,10 @@ void startSession(const SessionOptions& o) {
 
 void endSession() { Engine::get().reset(); }
 
-std::function<void()> botStep() { return {}; }
+std::function<void()> botStep() {
+    // Shared so that the window loop's copies of the step drive one bot.
+    auto bot = std::make_shared<Bot>();
+    return [bot] { bot->beforeFrame(); };
+}
 
 } // namespace jw
