@@ -39,8 +39,8 @@ bool CutterBlade::GetHitPoint(glm::vec3& hitPoint, SceneObject*& hitObject) cons
     hitObject = nullptr;
     Camera* cam = Camera::main();
     if (!cam) {
-        Log::warnOnce("cutterblade:camera:" + gameObject().path(), "CutterBlade on ", gameObject().path(),
-                      ": no main camera to aim from");
+        Log::warnOnce("cutterblade:camera:" + gameObject().path(), "CutterBlade on ",
+                      gameObject().path(), ": no main camera to aim from");
         return false;
     }
     const Ray ray = cam->ScreenPointToRay(Input::pointerPosition());
@@ -54,13 +54,13 @@ bool CutterBlade::GetHitPoint(glm::vec3& hitPoint, SceneObject*& hitObject) cons
 void CutterBlade::Cut(SceneObject& targetObj, glm::vec3 a, glm::vec3 b) {
     Camera* cam = Camera::main();
     if (!cam) {
-        Log::warnOnce("cutterblade:camera:" + gameObject().path(), "CutterBlade on ", gameObject().path(),
-                      ": no main camera to cut from");
+        Log::warnOnce("cutterblade:camera:" + gameObject().path(), "CutterBlade on ",
+                      gameObject().path(), ": no main camera to cut from");
         return;
     }
     if (!capMaterial) {
-        Log::warnOnce("cutterblade:cap:" + gameObject().path(), "CutterBlade on ", gameObject().path(),
-                      ": capMaterial is not set; not cutting");
+        Log::warnOnce("cutterblade:cap:" + gameObject().path(), "CutterBlade on ",
+                      gameObject().path(), ": capMaterial is not set; not cutting");
         return;
     }
     const glm::vec3 e = cam->transform().position();
@@ -69,7 +69,8 @@ void CutterBlade::Cut(SceneObject& targetObj, glm::vec3 a, glm::vec3 b) {
     // line with them) span no plane.
     const float len = glm::length(n);
     if (!(len > 0) || !std::isfinite(len)) {
-        Log::warnOnce("cutterblade:plane:" + gameObject().path(), "CutterBlade on ", gameObject().path(),
+        Log::warnOnce("cutterblade:plane:" + gameObject().path(), "CutterBlade on ",
+                      gameObject().path(),
                       ": the camera and the stroke lie on one line; nothing to cut along");
         return;
     }

@@ -11,8 +11,9 @@ namespace jw {
 void DronTrigger::Start() {
     LevelManager* level = LevelManager::instance.get();
     if (!level) {
-        Log::warnOnce("drontrigger:level:" + gameObject().path(), "DronTrigger on ", gameObject().path(),
-                      ": no LevelManager at level start; the zone will not close with the boost offers");
+        Log::warnOnce(
+            "drontrigger:level:" + gameObject().path(), "DronTrigger on ", gameObject().path(),
+            ": no LevelManager at level start; the zone will not close with the boost offers");
         return;
     }
     // The zone may go before the level manager does; the listener then finds nothing to switch off.
@@ -27,7 +28,8 @@ void DronTrigger::OnTriggerEnter(Collider& other) {
     LevelManager* level = LevelManager::instance.get();
     UIManager* ui = level ? level->uiManger.get() : nullptr;
     if (!ui) {
-        Log::warnOnce("drontrigger:ui:" + gameObject().path(), "DronTrigger on ", gameObject().path(),
+        Log::warnOnce("drontrigger:ui:" + gameObject().path(), "DronTrigger on ",
+                      gameObject().path(),
                       ": no LevelManager interface to show the drone offer on");
         return;
     }
@@ -37,14 +39,17 @@ void DronTrigger::OnTriggerEnter(Collider& other) {
 Task DronTrigger::FixedDelay(float time, Ref<SceneObject> colider, Ref<SceneObject> colider2) {
     co_await WaitSeconds(time);
     for (const Ref<SceneObject>* c : {&colider, &colider2}) {
-        if (SceneObject* o = c->get()) o->SetActive(true);
+        if (SceneObject* o = c->get())
+            o->SetActive(true);
         else
-            Log::warnOnce("drontrigger:colider:" + gameObject().path(), "DronTrigger on ", gameObject().path(),
-                          ": frontcolider or backColider is not set");
+            Log::warnOnce("drontrigger:colider:" + gameObject().path(), "DronTrigger on ",
+                          gameObject().path(), ": frontcolider or backColider is not set");
     }
 }
 
-void DronTrigger::DeactivateTrigger() { gameObject().SetActive(false); }
+void DronTrigger::DeactivateTrigger() {
+    gameObject().SetActive(false);
+}
 
 JW_REGISTRATION {
     registerComponent<DronTrigger>("DronTrigger")

@@ -16,15 +16,20 @@ void DroneBehave::OnTriggerEnter(Collider& other) {
 
 void DroneBehave::show(bool on) {
     for (const Ref<Transform>* part : {&slicher, &ray}) {
-        if (Transform* t = part->get()) t->gameObject().SetActive(on);
+        if (Transform* t = part->get())
+            t->gameObject().SetActive(on);
         else
-            Log::warnOnce("dronebehave:" + gameObject().path(), "DroneBehave on ", gameObject().path(),
-                          ": slicher or ray is not set");
+            Log::warnOnce("dronebehave:" + gameObject().path(), "DroneBehave on ",
+                          gameObject().path(), ": slicher or ray is not set");
     }
 }
 
-void DroneBehave::SlicherON() { show(true); }
-void DroneBehave::SlicherOFF() { show(false); }
+void DroneBehave::SlicherON() {
+    show(true);
+}
+void DroneBehave::SlicherOFF() {
+    show(false);
+}
 
 JW_REGISTRATION {
     registerComponent<DroneBehave>("DroneBehave")

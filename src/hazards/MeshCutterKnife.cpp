@@ -14,18 +14,20 @@ void MeshCutterKnife::OnTriggerEnter(Collider& other) {
     if (!other.gameObject().CompareTag("CarMesh")) return;
     Transform* blade = blead.get();
     if (!blade || !cutMatrial) {
-        Log::warnOnce("knife:" + gameObject().path(), "MeshCutterKnife on ", gameObject().path(), ": ",
-                      blade ? "cutMatrial" : "blead", " is not set; not cutting");
+        Log::warnOnce("knife:" + gameObject().path(), "MeshCutterKnife on ", gameObject().path(),
+                      ": ", blade ? "cutMatrial" : "blead", " is not set; not cutting");
         return;
     }
     // Cut returns nulls (and says why) for a model without a mesh: nothing to slide then.
-    const auto pieces = Slicer::Cut(other.gameObject(), blade->position(), blade->right(), cutMatrial.shared());
+    const auto pieces =
+        Slicer::Cut(other.gameObject(), blade->position(), blade->right(), cutMatrial.shared());
     if (!pieces[0] || !pieces[1]) return;
 
     if (Transform* car = pieces[0]->transform().parent()) {
         std::vector<BoxCollider*> boxes;
         car->gameObject().GetComponents(boxes);
-        for (BoxCollider* b : boxes) b->setEnabled(false);
+        for (BoxCollider* b : boxes)
+            b->setEnabled(false);
     }
     Tweens::LocalMoveX(pieces[0]->transform(), swiftDistince, duration);
     Tweens::LocalMoveX(pieces[1]->transform(), -swiftDistince, duration);

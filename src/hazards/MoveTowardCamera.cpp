@@ -12,8 +12,8 @@ void MoveTowardCamera::Update() {
     if (!canmove) return;
     Camera* cam = Camera::main();
     if (!cam) {
-        Log::warnOnce("movetowardcamera:" + gameObject().path(), "MoveTowardCamera on ", gameObject().path(),
-                      ": no main camera; standing still");
+        Log::warnOnce("movetowardcamera:" + gameObject().path(), "MoveTowardCamera on ",
+                      gameObject().path(), ": no main camera; standing still");
         return;
     }
     const float k = clamp01(time * Time::deltaTime());

@@ -11,10 +11,12 @@ namespace jw {
 
 // The pad's wiring is authored; a pad missing a piece does the rest of its job and says so
 // once rather than taking the level down.
-template <class T> T* ObjectTrigger::on(const Ref<SceneObject>& o, const char* field, const char* className) {
+template <class T>
+T* ObjectTrigger::on(const Ref<SceneObject>& o, const char* field, const char* className) {
     T* c = o ? o->GetComponent<T>() : nullptr;
     if (!c)
-        Log::warnOnce(std::string("objecttrigger:") + field + ":" + className + ":" + gameObject().path(),
+        Log::warnOnce(std::string("objecttrigger:") + field + ":" + className + ":" +
+                          gameObject().path(),
                       "ObjectTrigger on ", gameObject().path(), ": ", field,
                       o ? " has no " : " is not set, so there is no ", className, " to drive");
     return c;
@@ -25,17 +27,22 @@ void ObjectTrigger::show(const AssetRef<Material>& m) {
         r->setMaterial(0, m.shared());
         return;
     }
-    Log::warnOnce("objecttrigger:selfMesh:" + gameObject().path(), "ObjectTrigger on ", gameObject().path(),
-                  ": selfMesh is not set; the pad cannot light up");
+    Log::warnOnce("objecttrigger:selfMesh:" + gameObject().path(), "ObjectTrigger on ",
+                  gameObject().path(), ": selfMesh is not set; the pad cannot light up");
 }
 
 void ObjectTrigger::OnTriggerEnter(Collider& other) {
     if (!other.gameObject().CompareTag("Player")) return;
     show(greenMat);
     switch (objectTrigger) {
-    case TriggerType::Drone: ActivateDrone(); break;
-    case TriggerType::Slicher: ActivateSlicher(); break;
-    case TriggerType::None: break;
+    case TriggerType::Drone:
+        ActivateDrone();
+        break;
+    case TriggerType::Slicher:
+        ActivateSlicher();
+        break;
+    case TriggerType::None:
+        break;
     }
 }
 
@@ -45,14 +52,16 @@ void ObjectTrigger::OnTriggerExit(Collider& other) {
     switch (objectTrigger) {
     case TriggerType::Drone:
         if (auto* drone = on<DroneBehave>(Dron, "Dron", "DroneBehave")) drone->SlicherOFF();
-        if (auto* flight = on<ObstacleBhaviour>(Dron, "Dron", "ObstacleBhaviour")) flight->StopFolloing();
+        if (auto* flight = on<ObstacleBhaviour>(Dron, "Dron", "ObstacleBhaviour"))
+            flight->StopFolloing();
         gameObject().SetActive(false); // a drone pad is used once
         break;
     case TriggerType::Slicher:
         if (auto* blade = on<ObstacleBhaviour>(Blead, "Blead", "ObstacleBhaviour"))
             if (blade->behaviour == ObstacleBhaviour::Behaviour::Move) blade->MoveToStartAndStay();
         break;
-    case TriggerType::None: break;
+    case TriggerType::None:
+        break;
     }
 }
 

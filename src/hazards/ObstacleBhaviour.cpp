@@ -15,8 +15,10 @@ void ObstacleBhaviour::Start() {
         if (auto* skins = FindObjectOfType<PlayerSkinControlManger>())
             followTarget = skins->dronFlower;
         else
-            Log::warnOnce("obstacle:noskins:" + gameObject().path(), "ObstacleBhaviour on ", gameObject().path(),
-                          ": no PlayerSkinControlManger in the scene; keeping the authored followTarget");
+            Log::warnOnce(
+                "obstacle:noskins:" + gameObject().path(), "ObstacleBhaviour on ",
+                gameObject().path(),
+                ": no PlayerSkinControlManger in the scene; keeping the authored followTarget");
     }
 }
 
@@ -24,8 +26,8 @@ void ObstacleBhaviour::Update() {
     if (!following) return;
     Transform* target = followTarget.get();
     if (!target) {
-        Log::warnOnce("obstacle:trail:" + gameObject().path(), "ObstacleBhaviour on ", gameObject().path(),
-                      ": following without a followTarget; standing still");
+        Log::warnOnce("obstacle:trail:" + gameObject().path(), "ObstacleBhaviour on ",
+                      gameObject().path(), ": following without a followTarget; standing still");
         return;
     }
     const float k = clamp01(followSpeed * Time::deltaTime());
@@ -35,10 +37,17 @@ void ObstacleBhaviour::Update() {
 
 void ObstacleBhaviour::Activate() {
     switch (behaviour) {
-    case Behaviour::Rotate: Rotate(); break;
-    case Behaviour::Move: Move(); break;
-    case Behaviour::Follow: Follow(); break;
-    case Behaviour::None: break;
+    case Behaviour::Rotate:
+        Rotate();
+        break;
+    case Behaviour::Move:
+        Move();
+        break;
+    case Behaviour::Follow:
+        Follow();
+        break;
+    case Behaviour::None:
+        break;
     }
 }
 
@@ -49,20 +58,33 @@ void ObstacleBhaviour::DeActivate() {
 // ---- Rotate ----
 
 void ObstacleBhaviour::Rotate() {
-    if (rotationType == Type::local) LocalRotate();
-    else WorldRotate();
+    if (rotationType == Type::local)
+        LocalRotate();
+    else
+        WorldRotate();
 }
 
-void ObstacleBhaviour::WorldRotate() { Turn(true); }
-void ObstacleBhaviour::LocalRotate() { Turn(false); }
+void ObstacleBhaviour::WorldRotate() {
+    Turn(true);
+}
+void ObstacleBhaviour::LocalRotate() {
+    Turn(false);
+}
 
 void ObstacleBhaviour::Turn(bool world) {
     glm::vec3 angles(0);
     switch (rotationAxis) {
-    case Axis::None: return;
-    case Axis::X: angles.x = rotationAngle; break;
-    case Axis::Y: angles.y = rotationAngle; break;
-    case Axis::Z: angles.z = rotationAngle; break;
+    case Axis::None:
+        return;
+    case Axis::X:
+        angles.x = rotationAngle;
+        break;
+    case Axis::Y:
+        angles.y = rotationAngle;
+        break;
+    case Axis::Z:
+        angles.z = rotationAngle;
+        break;
     }
     Tween t = world ? Tweens::Rotate(transform(), angles, duration, rotationMode)
                     : Tweens::LocalRotate(transform(), angles, duration, rotationMode);
@@ -88,7 +110,8 @@ void ObstacleBhaviour::Hold(float c, std::function<void()> then) {
 
 void ObstacleBhaviour::Move() {
     switch (moveTween) {
-    case TweenType::None: return;
+    case TweenType::None:
+        return;
     case TweenType::Loop:
         SlideTo(m_endValue).OnComplete(whileAlive([](ObstacleBhaviour& o) {
             const float c = o.m_stableTime;
@@ -121,13 +144,15 @@ void ObstacleBhaviour::MoveToStartAndStay() {
 
 // ---- Follow ----
 
-void ObstacleBhaviour::SetFollowTarget(Transform* target) { followTarget = target; }
+void ObstacleBhaviour::SetFollowTarget(Transform* target) {
+    followTarget = target;
+}
 
 void ObstacleBhaviour::Follow() {
     Transform* target = followTarget.get();
     if (!target) {
-        Log::warnOnce("obstacle:follow:" + gameObject().path(), "ObstacleBhaviour on ", gameObject().path(),
-                      ": Follow without a followTarget; not moving");
+        Log::warnOnce("obstacle:follow:" + gameObject().path(), "ObstacleBhaviour on ",
+                      gameObject().path(), ": Follow without a followTarget; not moving");
         return;
     }
     Tweens::Move(transform(), target->position(), FollowPointMovingTime)
@@ -139,7 +164,8 @@ void ObstacleBhaviour::StopFolloing() {
     following = false;
     Transform* end = endPoint.get();
     if (!end) {
-        Log::warnOnce("obstacle:end:" + gameObject().path(), "ObstacleBhaviour on ", gameObject().path(),
+        Log::warnOnce("obstacle:end:" + gameObject().path(), "ObstacleBhaviour on ",
+                      gameObject().path(),
                       ": StopFolloing without an endPoint; staying where it is");
         return;
     }
@@ -158,13 +184,16 @@ JW_REGISTRATION {
                                                               {"Rotate", O::Behaviour::Rotate},
                                                               {"Move", O::Behaviour::Move},
                                                               {"Follow", O::Behaviour::Follow}});
-    registerEnum<O::Type>("ObstacleBhaviour.Type", {{"world", O::Type::world}, {"local", O::Type::local}});
-    registerEnum<O::Axis>("ObstacleBhaviour.Axis",
-                          {{"None", O::Axis::None}, {"X", O::Axis::X}, {"Y", O::Axis::Y}, {"Z", O::Axis::Z}});
-    registerEnum<O::TweenType>("ObstacleBhaviour.TweenType", {{"None", O::TweenType::None},
-                                                              {"Loop", O::TweenType::Loop},
-                                                              {"Onetime", O::TweenType::Onetime},
-                                                              {"StayUntillMoved", O::TweenType::StayUntillMoved}});
+    registerEnum<O::Type>("ObstacleBhaviour.Type",
+                          {{"world", O::Type::world}, {"local", O::Type::local}});
+    registerEnum<O::Axis>(
+        "ObstacleBhaviour.Axis",
+        {{"None", O::Axis::None}, {"X", O::Axis::X}, {"Y", O::Axis::Y}, {"Z", O::Axis::Z}});
+    registerEnum<O::TweenType>("ObstacleBhaviour.TweenType",
+                               {{"None", O::TweenType::None},
+                                {"Loop", O::TweenType::Loop},
+                                {"Onetime", O::TweenType::Onetime},
+                                {"StayUntillMoved", O::TweenType::StayUntillMoved}});
     registerComponent<O>("ObstacleBhaviour")
         .field("behaviour", &O::behaviour)
         .field("rotationType", &O::rotationType)

@@ -16,7 +16,8 @@ namespace {
 
 std::string zoneScene(bool withLevel) {
     return std::string(R"({"objects":[)") +
-           (withLevel ? R"({"id":1,"name":"LevelManager","components":[{"type":"LevelManager"}]},)" : "") +
+           (withLevel ? R"({"id":1,"name":"LevelManager","components":[{"type":"LevelManager"}]},)"
+                      : "") +
            R"({"id":2,"name":"Zone","components":[{"type":"BoxCollider","isTrigger":true,"size":[4,2,2]},
                 {"type":"DronTrigger","frontcolider":{"ref":3},"backColider":{"ref":4}}]},
              {"id":3,"name":"Front","active":false,"transform":{"position":[0,0,2]},"components":[{"type":"BoxCollider","size":[4,2,0.2]}]},

@@ -40,17 +40,19 @@ struct Rig {
     }
 };
 
-const char* kSlide = R"("behaviour":"Move","movementEase":"Linear","m_startValue":[0,0,0],"m_endValue":[4,0,0],
+const char* kSlide =
+    R"("behaviour":"Move","movementEase":"Linear","m_startValue":[0,0,0],"m_endValue":[4,0,0],
                         "movementTime":1.5,"m_stableTime":0.5)";
 
 TEST(ObstacleFields, EveryFieldLoadsByItsName) {
-    Rig r(R"("behaviour":"Rotate","rotationType":"local","rotationAxis":"Z","rotationEase":"InOutSine",
+    Rig r(
+        R"("behaviour":"Rotate","rotationType":"local","rotationAxis":"Z","rotationEase":"InOutSine",
              "rotationMode":"FastBeyond360","duration":2,"RotateFromStart":false,"rotationAngle":360,
              "movementEase":"OutBounce","moveTween":"StayUntillMoved","moveToStart":false,
              "m_endValue":[1,2,3],"m_startValue":[4,5,6],"movementTime":3,"m_stableTime":0.25,
              "VFX":{"ref":3},"followTarget":{"ref":3},"endPoint":{"ref":3},"followOffset":[0,1,0],
              "followDuration":7,"FollowPointMovingTime":2,"followSpeed":5,"following":false)",
-          R"(,{"id":3,"name":"Marker"})");
+        R"(,{"id":3,"name":"Marker"})");
     ObstacleBhaviour& o = *r.o;
     EXPECT_EQ(o.behaviour, ObstacleBhaviour::Behaviour::Rotate);
     EXPECT_EQ(o.rotationType, ObstacleBhaviour::Type::local);
@@ -80,9 +82,10 @@ TEST(ObstacleFields, EveryFieldLoadsByItsName) {
 
 TEST(ObstacleMove, NonePatternsDoNothing) {
     const char* cases[] = {
-        R"("behaviour":"None","moveTween":"Loop","rotationAxis":"Y","rotationAngle":90)", // Activate: None
-        R"("behaviour":"Move","moveTween":"None","m_endValue":[4,0,0])",                  // Move: None
-        R"("behaviour":"Rotate","rotationAxis":"None","rotationAngle":90)",               // Rotate: no axis
+        R"("behaviour":"None","moveTween":"Loop","rotationAxis":"Y","rotationAngle":90)", // Activate:
+                                                                                          // None
+        R"("behaviour":"Move","moveTween":"None","m_endValue":[4,0,0])",    // Move: None
+        R"("behaviour":"Rotate","rotationAxis":"None","rotationAngle":90)", // Rotate: no axis
         R"("behaviour":"Rotate","rotationType":"local","rotationAxis":"None","rotationAngle":90)",
     };
     for (const char* fields : cases) {
@@ -108,8 +111,18 @@ TEST(ObstacleMove, PatternTimelines) {
     };
     const Case cases[] = {
         // out 0-1.5, hold 1.5-2, back 2-3.5, hold 3.5-4, out again 4-5.5: a 4 s cycle.
-        {"Loop", {{0.75, 2}, {1.5, 4}, {1.9, 4}, {2.75, 2}, {3.5, 0}, {3.9, 0}, {4.75, 2}, {5.5, 4},
-                  {6.75, 2}, {8.75, 2}, {12.75, 2}}},
+        {"Loop",
+         {{0.75, 2},
+          {1.5, 4},
+          {1.9, 4},
+          {2.75, 2},
+          {3.5, 0},
+          {3.9, 0},
+          {4.75, 2},
+          {5.5, 4},
+          {6.75, 2},
+          {8.75, 2},
+          {12.75, 2}}},
         // out, hold, back, then rest at the start for good.
         {"Onetime", {{0.75, 2}, {1.5, 4}, {1.9, 4}, {2.75, 2}, {3.5, 0}, {4.75, 0}, {10, 0}}},
         // out, then rest at the far end until called back.
@@ -204,8 +217,10 @@ TEST(ObstacleRotate, RestartsFromIdentityAfterEachTurn) {
     for (const char* type : {"local", "world"}) {
         SCOPED_TRACE(type);
         const bool world = std::string(type) == "world";
-        Rig r(std::string(R"("behaviour":"Rotate","rotationAxis":"Y","rotationAngle":90,"duration":1,
-                              "rotationEase":"Linear","RotateFromStart":true,"rotationType":")") + type + "\"");
+        Rig r(
+            std::string(R"("behaviour":"Rotate","rotationAxis":"Y","rotationAngle":90,"duration":1,
+                              "rotationEase":"Linear","RotateFromStart":true,"rotationType":")") +
+            type + "\"");
         r.w.find("Rig")->transform().setLocalEulerAngles({30, 0, 0});
         r.t().setLocalEulerAngles({0, 0, 45}); // authored tilt, before the level starts
         r.until(1.0);
@@ -224,12 +239,14 @@ TEST(ObstacleRotate, RestartsFromIdentityAfterEachTurn) {
 }
 
 TEST(ObstacleRotate, FullSpinsBeyond360AreSeamless) {
-    Rig r(R"("behaviour":"Rotate","rotationAxis":"Y","rotationAngle":360,"duration":2,"rotationEase":"Linear",
+    Rig r(
+        R"("behaviour":"Rotate","rotationAxis":"Y","rotationAngle":360,"duration":2,"rotationEase":"Linear",
              "rotationMode":"FastBeyond360","rotationType":"local")");
     r.o->Activate();
     for (double t : {0.5, 2.5, 4.5}) {
         r.until(t);
-        EXPECT_NEAR(std::abs(glm::dot(r.t().localRotation(), eulerToQuat({0, 90, 0}))), 1, kEps) << t;
+        EXPECT_NEAR(std::abs(glm::dot(r.t().localRotation(), eulerToQuat({0, 90, 0}))), 1, kEps)
+            << t;
     }
 }
 
@@ -285,7 +302,8 @@ TEST(ObstacleFollow, TrailingStepShare) {
     };
     const Case cases[] = {
         {1, 1.0f / 64, 1.0f / 64}, {32, 1.0f / 64, 0.5f}, {64, 1.0f / 64, 1}, {640, 1.0f / 64, 1},
-        {1.5f, 1.0f / 3, 0.5f}, {3, 1.0f / 3, 1}, // a third of a second: the longest frame there is
+        {1.5f, 1.0f / 3, 0.5f},    {3, 1.0f / 3, 1}, // a third of a second: the longest frame there
+                                                     // is
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.followSpeed);
@@ -299,8 +317,9 @@ TEST(ObstacleFollow, TrailingStepShare) {
 }
 
 TEST(ObstacleFollow, LevelStartTakesTheSkinsDronePoint) {
-    Rig r(R"("behaviour":"Follow","followTarget":{"ref":3})",
-          R"(,{"id":3,"name":"Elsewhere"},{"id":4,"name":"DronePoint","transform":{"position":[1,2,3]}},
+    Rig r(
+        R"("behaviour":"Follow","followTarget":{"ref":3})",
+        R"(,{"id":3,"name":"Elsewhere"},{"id":4,"name":"DronePoint","transform":{"position":[1,2,3]}},
               {"id":5,"name":"Skins","components":[{"type":"PlayerSkinControlManger","dronFlower":{"ref":4}}]})");
     EXPECT_EQ(r.o->followTarget.get(), &r.w.find("Elsewhere")->transform());
     r.w.frame(kDt);

@@ -29,15 +29,15 @@ std::string walker(int id, const char* name, const char* tag) {
 // Pad "Pad" at the origin lit through its own renderer; `padFields` picks what it drives.
 std::string padScene(const std::string& padFields, const std::string& more, bool padActive = true) {
     return R"({"objects":[
-      {"id":1,"name":"Pad","active":)" + std::string(padActive ? "true" : "false") + R"(,"components":[
+      {"id":1,"name":"Pad","active":)" +
+           std::string(padActive ? "true" : "false") + R"(,"components":[
         {"type":"BoxCollider","isTrigger":true,"size":[2,0.5,2]},
         {"type":"MeshFilter","primitive":"box","size":[2,0.1,2]},
         {"type":"MeshRenderer","materials":[{"asset":"materials/pad_red.json"}]},
         {"type":"ObjectTrigger","selfMesh":{"ref":1,"component":"MeshRenderer"},
          "greenMat":{"asset":"materials/pad_green.json"},"whiteMat":{"asset":"materials/car_white.json"},)" +
-           padFields + R"(}]},)" +
-           walker(8, "Walker", "Player") + "," + walker(9, "Walker2", "Player") + "," + walker(10, "Crate", "Untagged") +
-           more + "]}";
+           padFields + R"(}]},)" + walker(8, "Walker", "Player") + "," +
+           walker(9, "Walker2", "Player") + "," + walker(10, "Crate", "Untagged") + more + "]}";
 }
 
 struct PadWorld {
@@ -53,7 +53,8 @@ struct PadWorld {
     std::string padLook() { return w.get<MeshRenderer>("Pad")->materials.at(0)->name; }
 };
 
-const char* kBlade = R"(,{"id":3,"name":"Blade","components":[{"type":"ObstacleBhaviour","behaviour":"Move",
+const char* kBlade =
+    R"(,{"id":3,"name":"Blade","components":[{"type":"ObstacleBhaviour","behaviour":"Move",
     "moveTween":"StayUntillMoved","movementEase":"Linear","m_endValue":[0,2,0],"movementTime":0.5,"VFX":{"ref":4}}]},
     {"id":4,"name":"Glow","active":false})";
 
@@ -98,8 +99,9 @@ TEST(SlicerPad, OnlyPlayersCountAndTheFirstExitReleases) {
 }
 
 TEST(SlicerPad, BladeThatIsNotAMoverIsLeftAloneOnExit) {
-    PadWorld p(padScene(R"("objectTrigger":"Slicher","Blead":{"ref":3})",
-                        R"(,{"id":3,"name":"Blade","transform":{"position":[5,0,0]},"components":[{"type":"ObstacleBhaviour",
+    PadWorld p(padScene(
+        R"("objectTrigger":"Slicher","Blead":{"ref":3})",
+        R"(,{"id":3,"name":"Blade","transform":{"position":[5,0,0]},"components":[{"type":"ObstacleBhaviour",
                            "behaviour":"Rotate","rotationAxis":"Y","rotationAngle":90,"m_startValue":[0,0,0]}]})"));
     p.put("Walker", glm::vec3(0));
     p.put("Walker", kOff);
@@ -202,26 +204,29 @@ TEST(MoveTowardCamera, GlideShareAndSnap) {
         {2, 1.0f / 60, true, 2.0f / 60}, // about 3.3 % of the gap per frame at 60 fps
         {2, 1.0f / 3, true, 2.0f / 3},   // frames are never longer than a third of a second
         {3, 1.0f / 3, true, 1},          // time * dt >= 1: there at once
-        {30, 1.0f / 60, true, 0.5f},
-        {2, 1.0f / 60, false, 0},
+        {30, 1.0f / 60, true, 0.5f},     {2, 1.0f / 60, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.time << " " << c.dt << " " << c.canmove);
         test::TestWorld w;
-        w.load(R"({"objects":[{"id":1,"name":"Cam","tag":"MainCamera","transform":{"position":[0,10,-10]},
+        w.load(
+            R"({"objects":[{"id":1,"name":"Cam","tag":"MainCamera","transform":{"position":[0,10,-10]},
                                 "components":[{"type":"Camera"}]},
                                {"id":2,"name":"Balloon","transform":{"position":[4,0,6]},"components":[
                                 {"type":"MoveTowardCamera","offset":[0,-1,2],"time":)" +
-               std::to_string(c.time) + R"(,"canmove":)" + (c.canmove ? "true" : "false") + "}]}]}");
+            std::to_string(c.time) + R"(,"canmove":)" + (c.canmove ? "true" : "false") + "}]}]}");
         w.frame(c.dt);
         const glm::vec3 p0(4, 0, 6), goal(0, 9, -8);
-        EXPECT_NEAR(glm::distance(w.find("Balloon")->transform().position(), p0 + (goal - p0) * c.share), 0, kEps);
+        EXPECT_NEAR(
+            glm::distance(w.find("Balloon")->transform().position(), p0 + (goal - p0) * c.share), 0,
+            kEps);
     }
 }
 
 TEST(MoveTowardCamera, WithoutCameraStaysAndWarns) {
     test::TestWorld w;
-    w.load(R"({"objects":[{"id":2,"name":"Balloon","components":[{"type":"MoveTowardCamera","canmove":true}]}]})");
+    w.load(
+        R"({"objects":[{"id":2,"name":"Balloon","components":[{"type":"MoveTowardCamera","canmove":true}]}]})");
     w.frames(5);
     EXPECT_EQ(w.find("Balloon")->transform().position(), glm::vec3(0));
     EXPECT_TRUE(w.logged("no main camera"));

@@ -40,11 +40,13 @@ std::string knifeScene(const std::string& knifeFields, const std::string& carCom
         {"type":"BoxCollider","size":[3,1,1.5]},{"type":"BoxCollider","isTrigger":true,"size":[4,1,2]})" +
            carComponents + R"(],
        "children":[
-        {"id":3,"name":"Model","tag":")" + modelTag + R"(","transform":{"position":[0,0.5,0]},"components":[
+        {"id":3,"name":"Model","tag":")" +
+           modelTag + R"(","transform":{"position":[0,0.5,0]},"components":[
           {"type":"MeshFilter","primitive":"box","size":[3,1,1.5]},
           {"type":"MeshRenderer","materials":[{"asset":"materials/car_red.json"}]},
           {"type":"BoxCollider","isTrigger":true,"size":[3,1,1.5]}]},
-        {"id":4,"name":"Spare","tag":")" + modelTag + R"(","active":false,"transform":{"position":[0,0.5,0]},"components":[
+        {"id":4,"name":"Spare","tag":")" +
+           modelTag + R"(","active":false,"transform":{"position":[0,0.5,0]},"components":[
           {"type":"MeshFilter","primitive":"box","size":[3,1,1.5]},
           {"type":"MeshRenderer","materials":[{"asset":"materials/car_red.json"}]},
           {"type":"BoxCollider","isTrigger":true,"size":[3,1,1.5]}]}]},
@@ -65,7 +67,8 @@ struct KnifeWorld {
         std::vector<BoxCollider*> boxes;
         car->GetComponents(boxes);
         int n = 0;
-        for (auto* b : boxes) n += b->enabled();
+        for (auto* b : boxes)
+            n += b->enabled();
         return n;
     }
     // Moves the car to x and runs frames until a contact had the chance to happen.
@@ -86,7 +89,8 @@ TEST(MeshCutterKnife, CutsTheModelSlidesTheHalvesApartAndRemovesThem) {
     Ref<SceneObject> piece = k.w.find("Car/Model.above");
     ASSERT_TRUE(piece);
     EXPECT_EQ(k.enabledBoxes(), 0) << "the car's own box colliders go off";
-    EXPECT_TRUE(k.w.find("Car/Model")->GetComponent<BoxCollider>()->enabled()) << "the model keeps its own";
+    EXPECT_TRUE(k.w.find("Car/Model")->GetComponent<BoxCollider>()->enabled())
+        << "the model keeps its own";
     EXPECT_TRUE(k.w.find("Car/Spare")->GetComponent<BoxCollider>()->enabled());
 
     // The model keeps the half behind the plane (world x < 0, local x < -0.5), the piece the rest.
@@ -124,7 +128,8 @@ TEST(MeshCutterKnife, CutsNothingWhileCutOnetimeIsSetOrForOtherTags) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         KnifeWorld k(c.scene);
-        for (float x : {-5.0f, -1.0f, 0.0f, 1.0f, 5.0f}) k.driveTo(x);
+        for (float x : {-5.0f, -1.0f, 0.0f, 1.0f, 5.0f})
+            k.driveTo(x);
         EXPECT_EQ(k.car->transform().childCount(), 2);
         EXPECT_EQ(k.enabledBoxes(), 2);
         EXPECT_EQ(Tweens::ActiveCount(), 0u);
@@ -147,8 +152,9 @@ TEST(MeshCutterKnife, ModelWithoutMeshIsNotCutAndNothingSlides) {
 // the knife, driving on without box colliders, its model back at the first lap start with only
 // the spare left.
 TEST(MeshCutterKnife, SlicedCarGetsItsModelBackAtALaterLapStart) {
-    KnifeWorld k(knifeScene(R"("swiftDistince":1,"duration":0.5)",
-                            R"(,{"type":"CarMoverForworder","time":2,"startPosition":{"ref":5},"endPoisiton":{"ref":6}})"));
+    KnifeWorld k(knifeScene(
+        R"("swiftDistince":1,"duration":0.5)",
+        R"(,{"type":"CarMoverForworder","time":2,"startPosition":{"ref":5},"endPoisiton":{"ref":6}})"));
     // The first lap takes 2 s from x = -10; the knife at x = 0 is met about 1 s in.
     k.w.seconds(1.25, kDt);
     EXPECT_EQ(k.enabledBoxes(), 0);
@@ -209,12 +215,14 @@ std::pair<float, float> span(SceneObject* o, glm::vec3 e, glm::vec3 n) {
     return {lo, hi};
 }
 
-SceneObject* pieceOf(test::TestWorld& w, const char* name) { return w.find(std::string(name) + ".above"); }
+SceneObject* pieceOf(test::TestWorld& w, const char* name) {
+    return w.find(std::string(name) + ".above");
+}
 
 TEST(CutterBlade, StrokeAcrossOneObjectCutsAlongTheSweptPlane) {
     StrokeWorld s;
     const glm::vec3 e(0, 0, -10);
-    s.frame(true, {-1.5f, 1.0f, -1});  // press on Left
+    s.frame(true, {-1.5f, 1.0f, -1}); // press on Left
     s.frame(true, {-1.2f, 0.2f, -1});
     s.frame(true, {-0.8f, -0.4f, -1}); // still on Left: the end point
     const glm::vec3 a = s.blade->pointA, b = s.blade->pointB;
@@ -287,16 +295,23 @@ TEST(CutterBlade, StrokesThatCutNothing) {
     };
     const Case cases[] = {
         {"press and release in one frame", {{false, {-1, 0.3f, -1}}}, true, nullptr},
-        {"stroke over nothing", {{true, {5, 5, 0}}, {true, {6, 5, 0}}, {false, {6, 5, 0}}}, false, nullptr},
+        {"stroke over nothing",
+         {{true, {5, 5, 0}}, {true, {6, 5, 0}}, {false, {6, 5, 0}}},
+         false,
+         nullptr},
         // Held still on one point: B = A, so the camera, A and B span no plane.
-        {"held still", {{true, {-1, 0.8f, -1}}, {true, {-1, 0.8f, -1}}, {false, {-1, 0.8f, -1}}}, false, "on one line"},
+        {"held still",
+         {{true, {-1, 0.8f, -1}}, {true, {-1, 0.8f, -1}}, {false, {-1, 0.8f, -1}}},
+         false,
+         "on one line"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         StrokeWorld s;
         const size_t before = s.objects();
         for (size_t i = 0; i < c.frames.size(); ++i)
-            s.frame(c.frames[i].first, c.frames[i].second, c.tapInLastFrame && i + 1 == c.frames.size());
+            s.frame(c.frames[i].first, c.frames[i].second,
+                    c.tapInLastFrame && i + 1 == c.frames.size());
         EXPECT_EQ(s.objects(), before);
         EXPECT_EQ(pieceOf(s.w, "Left"), nullptr);
         if (c.logged) {

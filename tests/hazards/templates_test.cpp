@@ -41,7 +41,9 @@ struct Stage {
         root = Instantiate(*t);
         w.frame();
     }
-    Transform& at(const std::string& path) { return root->transform().Find(path)->gameObject().transform(); }
+    Transform& at(const std::string& path) {
+        return root->transform().Find(path)->gameObject().transform();
+    }
     SceneObject& obj(const std::string& path) { return at(path).gameObject(); }
     void walkTo(glm::vec3 p) {
         w.find("Walker")->transform().setPosition(p);
@@ -53,9 +55,11 @@ struct Stage {
 TEST(HazardTemplates, RotatingBarTurnsOnceEveryThreeSeconds) {
     Stage s("RotatingBar");
     s.w.seconds(0.75 - 1.0 / 60);
-    EXPECT_NEAR(std::abs(glm::dot(s.at("Spinner").localRotation(), eulerToQuat({0, 90, 0}))), 1, kEps);
+    EXPECT_NEAR(std::abs(glm::dot(s.at("Spinner").localRotation(), eulerToQuat({0, 90, 0}))), 1,
+                kEps);
     s.w.seconds(3);
-    EXPECT_NEAR(std::abs(glm::dot(s.at("Spinner").localRotation(), eulerToQuat({0, 90, 0}))), 1, kEps);
+    EXPECT_NEAR(std::abs(glm::dot(s.at("Spinner").localRotation(), eulerToQuat({0, 90, 0}))), 1,
+                kEps);
 }
 
 TEST(HazardTemplates, SlidingWallLoopsFourMetresOut) {
@@ -109,7 +113,8 @@ TEST(HazardTemplates, DroneKitFromZoneToPadToFlightHome) {
     EXPECT_EQ(flight->followTarget.get(), &s.w.find("COM/DronePoint")->transform());
     s.w.seconds(1.5);
     EXPECT_TRUE(flight->following);
-    EXPECT_TRUE(s.obj("Drone").GetComponent<DroneBehave>()->triggerOneTime) << "touched the drone point";
+    EXPECT_TRUE(s.obj("Drone").GetComponent<DroneBehave>()->triggerOneTime)
+        << "touched the drone point";
     EXPECT_TRUE(s.obj("Drone/Slicer").activeSelf());
     EXPECT_TRUE(s.obj("Drone/Ray").activeSelf());
 

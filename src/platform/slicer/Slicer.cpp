@@ -29,20 +29,23 @@ MaterialPtr shareOrCopy(const Material& m) {
 
 } // namespace
 
-std::array<SceneObject*, 2> Slicer::Cut(SceneObject& victim, glm::vec3 anchorWorld, glm::vec3 normalWorld,
-                                        const Material& capMaterial) {
+std::array<SceneObject*, 2> Slicer::Cut(SceneObject& victim, glm::vec3 anchorWorld,
+                                        glm::vec3 normalWorld, const Material& capMaterial) {
     return Cut(victim, anchorWorld, normalWorld, shareOrCopy(capMaterial));
 }
 
-std::array<SceneObject*, 2> Slicer::Cut(SceneObject& victim, glm::vec3 anchorWorld, glm::vec3 normalWorld,
-                                        const MaterialPtr& capMaterial) {
+std::array<SceneObject*, 2> Slicer::Cut(SceneObject& victim, glm::vec3 anchorWorld,
+                                        glm::vec3 normalWorld, const MaterialPtr& capMaterial) {
     auto* filter = victim.GetComponent<MeshFilter>();
     auto* renderer = victim.GetComponent<MeshRenderer>();
     const MeshPtr mesh = filter ? filter->mesh() : nullptr;
     if (!filter || !renderer || !mesh || !capMaterial) {
-        Log::warnOnce("slicer:" + victim.name(), "Slicer: ", victim.path(),
-                      !capMaterial ? " cut without a cap material" : " has no mesh to cut (needs a MeshFilter with a mesh and a MeshRenderer)",
-                      "; left whole");
+        Log::warnOnce(
+            "slicer:" + victim.name(), "Slicer: ", victim.path(),
+            !capMaterial
+                ? " cut without a cap material"
+                : " has no mesh to cut (needs a MeshFilter with a mesh and a MeshRenderer)",
+            "; left whole");
         return {nullptr, nullptr};
     }
 

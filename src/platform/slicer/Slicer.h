@@ -37,12 +37,12 @@ class Slicer {
 public:
     // The plane passes through `anchorWorld` and is perpendicular to `normalWorld` (any
     // length; a zero normal defines no plane and counts as a miss).
-    static std::array<SceneObject*, 2> Cut(SceneObject& victim, glm::vec3 anchorWorld, glm::vec3 normalWorld,
-                                           const Material& capMaterial);
+    static std::array<SceneObject*, 2> Cut(SceneObject& victim, glm::vec3 anchorWorld,
+                                           glm::vec3 normalWorld, const Material& capMaterial);
     // The same, sharing `capMaterial` itself in both material lists (no copy is made). A null
     // material cuts nothing, like a victim without a mesh.
-    static std::array<SceneObject*, 2> Cut(SceneObject& victim, glm::vec3 anchorWorld, glm::vec3 normalWorld,
-                                           const MaterialPtr& capMaterial);
+    static std::array<SceneObject*, 2> Cut(SceneObject& victim, glm::vec3 anchorWorld,
+                                           glm::vec3 normalWorld, const MaterialPtr& capMaterial);
 };
 
 } // namespace jw

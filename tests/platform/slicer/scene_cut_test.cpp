@@ -30,7 +30,8 @@ struct CutRig {
     MaterialPtr cap = Material::colored("Cap", {1, 1, 0, 1});
 
     explicit CutRig(int subMeshes = 2) {
-        w.load(R"({"objects":[{"id":1,"name":"Car","transform":{"position":[10,0,5],"rotation":[0,90,0]},
+        w.load(
+            R"({"objects":[{"id":1,"name":"Car","transform":{"position":[10,0,5],"rotation":[0,90,0]},
                    "children":[{"id":2,"name":"Body","tag":"CarMesh",
                                 "transform":{"position":[0,1,0],"rotation":[0,0,30],"scale":[2,1,0.5]}}]}]})");
         car = w.find("Car");
@@ -38,7 +39,8 @@ struct CutRig {
         Mesh m = shapes::makeBox({1, 1, 1});
         if (subMeshes == 1) {
             for (size_t k = 1; k < m.subMeshes.size(); ++k)
-                m.subMeshes[0].insert(m.subMeshes[0].end(), m.subMeshes[k].begin(), m.subMeshes[k].end());
+                m.subMeshes[0].insert(m.subMeshes[0].end(), m.subMeshes[k].begin(),
+                                      m.subMeshes[k].end());
             m.subMeshes.resize(1);
         }
         body->AddComponent<MeshFilter>()->setMesh(std::make_shared<Mesh>(std::move(m)));
@@ -85,8 +87,10 @@ TEST(SceneCut, VictimKeepsItselfNewPieceCarriesOnlyTheOtherHalf) {
     EXPECT_NE(other->GetComponent<MeshFilter>(), nullptr);
     EXPECT_NE(other->GetComponent<MeshRenderer>(), nullptr);
     EXPECT_EQ(other->transform().parent(), &r.car->transform());
-    EXPECT_NEAR(glm::distance(other->transform().position(), r.body->transform().position()), 0, kEps);
-    EXPECT_NEAR(std::abs(glm::dot(other->transform().rotation(), r.body->transform().rotation())), 1, kEps);
+    EXPECT_NEAR(glm::distance(other->transform().position(), r.body->transform().position()), 0,
+                kEps);
+    EXPECT_NEAR(std::abs(glm::dot(other->transform().rotation(), r.body->transform().rotation())),
+                1, kEps);
     EXPECT_EQ(other->transform().localScale(), r.body->transform().localScale());
     EXPECT_FALSE(r.renderer(other).castShadows);
     EXPECT_EQ(other->tag(), "Untagged");
@@ -146,7 +150,8 @@ TEST(SceneCut, MaterialListRule) {
         for (SceneObject* piece : pieces) {
             const MeshRenderer& pr = r.renderer(piece);
             ASSERT_EQ(pr.materials.size(), c.after.size());
-            for (size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(pr.materials[i]->name, c.after[i]) << i;
+            for (size_t i = 0; i < c.after.size(); ++i)
+                EXPECT_EQ(pr.materials[i]->name, c.after[i]) << i;
             if (c.after.size() > c.before.size()) {
                 EXPECT_EQ(pr.materials.back().get(), r.cap.get());
             }
@@ -164,7 +169,8 @@ TEST(SceneCut, MissStillGivesTwoPieces) {
     CutRig r;
     const double whole = meshVolume(r.mesh(r.body));
     // Plane far beyond the box on the normal's side: the victim keeps it all.
-    auto pieces = Slicer::Cut(*r.body, r.body->transform().position() + glm::vec3(50, 0, 0), {1, 0, 0}, r.cap);
+    auto pieces = Slicer::Cut(*r.body, r.body->transform().position() + glm::vec3(50, 0, 0),
+                              {1, 0, 0}, r.cap);
     ASSERT_EQ(pieces[0], r.body);
     ASSERT_NE(pieces[1], nullptr);
     EXPECT_NEAR(meshVolume(r.mesh(r.body)), whole, 1e-4);
@@ -201,11 +207,13 @@ TEST(SceneCut, ObjectWithoutMeshIsLeftWholeAndReportedOnce) {
 
 TEST(SceneCut, BoxPrimitiveIsNotEditedInPlace) {
     test::TestWorld w;
-    w.load(R"({"objects":[{"id":1,"name":"A","components":[{"type":"MeshFilter","primitive":"box"},{"type":"MeshRenderer"}]},
+    w.load(
+        R"({"objects":[{"id":1,"name":"A","components":[{"type":"MeshFilter","primitive":"box"},{"type":"MeshRenderer"}]},
                           {"id":2,"name":"B","components":[{"type":"MeshFilter","primitive":"box"},{"type":"MeshRenderer"}]}]})");
     const MeshPtr shared = w.get<MeshFilter>("B")->mesh();
     const size_t triangles = shared->triangleCount();
-    auto pieces = Slicer::Cut(*w.find("A"), {0, 0, 0}, {0, 0, 1}, *Material::colored("Cap", {1, 1, 1, 1}));
+    auto pieces =
+        Slicer::Cut(*w.find("A"), {0, 0, 0}, {0, 0, 1}, *Material::colored("Cap", {1, 1, 1, 1}));
     ASSERT_NE(pieces[1], nullptr);
     EXPECT_EQ(w.get<MeshFilter>("B")->mesh(), shared);
     EXPECT_EQ(shared->triangleCount(), triangles);
