@@ -36,6 +36,8 @@
 //
 // Targets: a tween made on a Transform is a tween of that transform; Float() tweens belong to
 // their component; getter/setter tweens belong to whatever SetTarget names (nothing by default).
+// A getter/setter tween without an Object target runs to its end even after whatever its lambdas
+// captured is gone, so name the owner (SetTarget(this)) whenever they touch an object.
 // Tweens of a transform are not tweens of its SceneObject: Kill(transform), not Kill(&object).
 // Inactive objects keep being tweened.
 //
