@@ -173,9 +173,11 @@ def slicer_blade():
 
 
 def drone():
-    """The drone boost: the offer zone across the sidewalk, the drone pad after it (inactive:
-    LevelManager.activateTrigger must point at DroneKit/DronePad), the parked drone with its
-    slicer and ray, and the point it flies off to."""
+    """The drone boost: the offer zone across a sidewalk, whose walls hold the player in while
+    the offer is open and go with the zone; the drone pad just ahead on the crossing's first lane
+    (inactive: LevelManager.activateTrigger must point at DroneKit/DronePad), where the drone's
+    slicer guards the player for as long as they stand on it; the parked drone with its slicer
+    and ray, and the point it flies off to."""
     slicer = obj("Slicer", pos=(0, -1.6, 0), active=False, components=[
         box_collider((0.1, 2.6, 3.0), trigger=True),
         {"type": "MeshCutterKnife", "cutMatrial": mat("metal"), "swiftDistince": 1, "duration": 1},
@@ -185,7 +187,7 @@ def drone():
     ])
     rotors = [part(f"Rotor{i}", "cylinder", (0.5, 0.04, 0), "metal", pos=(sx * 0.45, 0.18, sz * 0.45))
               for i, (sx, sz) in enumerate([(-1, -1), (1, -1), (-1, 1), (1, 1)])]
-    drone_obj = obj("Drone", pos=(4, 3, 8), components=[
+    drone_obj = obj("Drone", pos=(4, 3, 4.5), components=[
         {"type": "ObstacleBhaviour", "behaviour": "Follow", "FollowPointMovingTime": 1.2, "followSpeed": 5},
         {"type": "DroneBehave"},
         {"type": "SphereCollider", "isTrigger": True, "radius": 0.8},
@@ -194,12 +196,12 @@ def drone():
         box_collider((10, 2, 2), center=(0, 1, 0), trigger=True),
         {"type": "DronTrigger"},
     ], children=[
-        obj("FrontCollider", pos=(0, 1.5, 5), active=False, components=[box_collider((10, 3, 0.3))]),
-        obj("BackCollider", pos=(0, 1.5, -2), active=False, components=[box_collider((10, 3, 0.3))]),
+        obj("FrontCollider", pos=(0, 1.5, 1.8), active=False, components=[box_collider((10, 3, 0.3))]),
+        obj("BackCollider", pos=(0, 1.5, -1.8), active=False, components=[box_collider((10, 3, 0.3))]),
     ])
-    pad = obj("DronePad", pos=(0, 0, 8), active=False,
-              components=[box_collider((2.5, 0.6, 2.5), center=(0, 0.3, 0), trigger=True)]
-              + shape("box", (2.5, 0.06, 2.5), PAD_IDLE, shadows=False)
+    pad = obj("DronePad", pos=(0, 0, 4.5), active=False,
+              components=[box_collider((3, 0.6, 3), center=(0, 0.3, 0), trigger=True)]
+              + shape("box", (3, 0.06, 3), PAD_IDLE, shadows=False)
               + [{"type": "ObjectTrigger", "objectTrigger": "Drone", "greenMat": mat(PAD_ON), "whiteMat": mat(PAD_OFF)}])
     home = obj("DroneHome", pos=(4, 14, 60))
     root = obj("DroneKit", children=[zone, pad, drone_obj, home])
@@ -209,8 +211,7 @@ def drone():
     behave = comp(drone_obj, "DroneBehave")
     behave["slicher"] = ref(slicer)
     behave["ray"] = ref(ray)
-    for knife in (slicer,):
-        comp(knife, "MeshCutterKnife")["blead"] = ref(knife)
+    comp(slicer, "MeshCutterKnife")["blead"] = ref(slicer)
     dt = comp(zone, "DronTrigger")
     dt["frontcolider"] = ref(n["FrontCollider"])
     dt["backColider"] = ref(n["BackCollider"])

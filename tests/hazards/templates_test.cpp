@@ -108,7 +108,7 @@ TEST(HazardTemplates, DroneKitFromZoneToPadToFlightHome) {
     EXPECT_FALSE(pad.activeSelf());
     s.obj("DroneZone").SetActive(false);
     pad.SetActive(true);
-    s.walkTo({0, 0, 8});
+    s.walkTo({0, 0, 4.5f});
     auto* flight = s.obj("Drone").GetComponent<ObstacleBhaviour>();
     EXPECT_EQ(flight->followTarget.get(), &s.w.find("COM/DronePoint")->transform());
     s.w.seconds(1.5);
