@@ -5,7 +5,15 @@
 namespace jw {
 
 const PublisherPolicy& PublisherPolicy::defaults() {
-    static const PublisherPolicy p;
+    static const PublisherPolicy p = [] {
+        PublisherPolicy d;
+        d.interstitialAfterLevelEnds = 3;
+        d.interstitialMinGapSeconds = 60;
+        d.interstitialSeconds = 3;
+        d.rewardedSeconds = 5;
+        d.mapAndBonusPercent = 50;
+        return d;
+    }();
     return p;
 }
 
