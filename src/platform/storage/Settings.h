@@ -10,7 +10,8 @@
 // safe replace: a temporary file in the same folder, written, fsync'd, renamed over the old one,
 // then the folder fsync'd. A crash or power cut at any moment leaves the old file or the new one,
 // never a mix. The price is one durable write per change (BM_SettingsWrite: about half a
-// millisecond on an ordinary disk), so do not set keys every frame; a Set that stores the value
+// millisecond on a quiet disk, several milliseconds while other programs keep the disk busy), so
+// do not set keys every frame; a Set that stores the value
 // already there writes nothing.
 //
 // The file is a JSON object, keys sorted, two-space indent. Integers are written as JSON integers
