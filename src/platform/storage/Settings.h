@@ -11,8 +11,7 @@
 // then the folder fsync'd. A crash or power cut at any moment leaves the old file or the new one,
 // never a mix. The price is one durable write per change (BM_SettingsWrite: about half a
 // millisecond on a quiet disk, several milliseconds while other programs keep the disk busy), so
-// do not set keys every frame; a Set that stores the value
-// already there writes nothing.
+// do not set keys every frame; a Set that stores the value already there writes nothing.
 //
 // The file is a JSON object, keys sorted, two-space indent. Integers are written as JSON integers
 // and floats always with a decimal point, so each key keeps its kind across runs. A file that is
