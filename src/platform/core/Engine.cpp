@@ -388,7 +388,7 @@ void Engine::fixedSteps(float scaledDelta) {
             if (c && (c->callbackMask_ & kCbFixedUpdate) && c->started_ && c->isActiveAndEnabled()) c->FixedUpdate();
         }
         const float dt = Time::s.fixedDelta; // FixedUpdate may have changed it; the step uses the new one
-        for (EngineSystem* s : systems_) s->fixedStep(dt);
+        for (size_t k = 0; k < systems_.size(); ++k) systems_[k]->fixedStep(dt);
         Time::s.fixedTime += dt;
         Time::s.inFixed = false;
     }
@@ -411,12 +411,13 @@ void Engine::runFrame(float realDelta) {
         if (c && (c->callbackMask_ & kCbUpdate) && c->started_ && c->isActiveAndEnabled()) c->Update();
     }
     TaskScheduler::get().tick();
-    for (EngineSystem* s : systems_) s->afterTasks();
+    // By index: a system may be added from inside another's callback (the first tween).
+    for (size_t k = 0; k < systems_.size(); ++k) systems_[k]->afterTasks();
     for (size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i];
         if (c && (c->callbackMask_ & kCbLateUpdate) && c->started_ && c->isActiveAndEnabled()) c->LateUpdate();
     }
-    for (EngineSystem* s : systems_) s->lateUpdate();
+    for (size_t k = 0; k < systems_.size(); ++k) systems_[k]->lateUpdate();
     processDestroys();
     compactComponents();
 }
@@ -440,7 +441,7 @@ void Engine::reset() {
     destroyQueue_.clear();
     startQueue_.clear();
     TaskScheduler::get().clear();
-    for (EngineSystem* s : systems_) s->reset();
+    for (size_t k = 0; k < systems_.size(); ++k) systems_[k]->reset();
     compactComponents();
     Time::reset();
     editMode_ = false;
