@@ -44,13 +44,13 @@ TEST(Boot, BarGlidesToHalfThenFollowsTheLoadIntoTheLevel) {
     FlowWorld f;
     FlowWorld::store(2, 3);
     f.w.loadIndex(0);
-    Slider* bar = f.w.get<Slider>("Canvas/LoadingBar");
+    const Ref<Slider> bar(f.w.get<Slider>("Canvas/LoadingBar"));
     std::vector<float> seen;
     int frames = 0;
     while (SceneManager::activeSceneIndex() == 0 && frames < 200) {
         f.w.frame();
         ++frames;
-        if (Object::resolve(bar->handle())) seen.push_back(bar->value());
+        if (bar) seen.push_back(bar->value());
     }
     ASSERT_EQ(SceneManager::activeSceneIndex(), 13);
     // 30 frames of tween, then the load's stages (one per frame) follow.

@@ -385,7 +385,9 @@ TEST(UnlockEdges, OddListsGiveSaneResults) {
         w.seconds(2.6);
         EXPECT_NEAR(w.get<Image>("Canvas/Fill")->fillAmount(), k.fill, 1e-5f) << k.what;
         EXPECT_EQ(w.get<Text>("Canvas/Total")->text, k.total) << k.what;
-        if (k.log) EXPECT_TRUE(TestWorld::logged(k.log)) << k.what;
+        if (k.log) {
+            EXPECT_TRUE(TestWorld::logged(k.log)) << k.what;
+        }
     }
 }
 
