@@ -312,6 +312,18 @@ def skin_templates(ragdoll_root, near_miss):
             for c in x.get("components", []):
                 if c["type"] == "MeshRenderer":
                     c["materials"] = [{"asset": swap.get(m.get("asset"), m.get("asset"))} for m in c.get("materials", [])]
+        # Contacts and the accident live on the rig: the counters and the contact handler on the
+        # player's trigger, the accident on the root next to the balance controller.
+        ids = Ids(max(x["id"] for x in walk(s)) + 1)
+        s.setdefault("components", []).append({"type": "AccidentEffector"})
+        trigger = next(x for x in walk(s) if x.get("tag") == "Player")
+        nm = inline(near_miss, ids, name="NearMiss", pos=(0, 1.2, 0), active=False)
+        trigger.setdefault("children", []).append(nm)
+        trigger.setdefault("components", []).extend([
+            {"type": "PlayerStatusManager"},
+            {"type": "PlayerTriggerManager", "playerBody": {"ref": s["id"], "component": "RagdallControlar"},
+             "soClosePartical": ref(nm), "coinVFX": {"asset": "templates/CoinEffect.json"}},
+        ])
         out[name] = s
     return out
 
@@ -340,7 +352,11 @@ class Level:
 def scenery(lv, z_end, streets):
     """Ground, road strips with lines and crossings, sidewalks and a row of buildings."""
     length = z_end + 30
-    kids = [part("Grass", "plane", (140, 0, length + 40), "grass", pos=(0, -0.02, length / 2 - 20), shadows=False)]
+    kids = [part("Grass", "plane", (140, 0, length + 40), "grass", pos=(0, -0.02, length / 2 - 20), shadows=False),
+            # What everything stands on: one flat static box whose top is y = 0 (kerbs and
+            # pavements are looks only, so nobody trips on them).
+            obj("Ground", pos=(0, -0.5, length / 2 - 20),
+                components=[{"type": "BoxCollider", "size": [140, 1, length + 40]}])]
     for i, (z0, z1) in enumerate(streets):
         w = z1 - z0
         kids.append(part(f"Road{i}", "plane", (140, 0, w), "road", pos=(0, 0.0, (z0 + z1) / 2), shadows=False))
@@ -560,28 +576,28 @@ def lane(direction, time, cars, kinds=("Car_Sedan",), phase=0.0, color=None):
 # The levels. Country 0 is the hand-made first country; later countries grow from it.
 def level_specs():
     specs = {}
-    specs["StreetTest"] = dict(streets=[[lane(1, 6.0, 2, ["Car_Sedan", "Car_Taxi"], 0.1),
-                                         lane(-1, 7.0, 2, ["Car_Taxi", "Car_Sedan"], 0.6)],
-                                        [lane(1, 9.0, 1, ["Car_Bus"], 0.3),
-                                         lane(-1, 6.5, 2, ["Car_Sedan"], 0.85, ["car_blue", "car_white"])]],
+    specs["StreetTest"] = dict(streets=[[lane(1, 9.0, 2, ["Car_Sedan", "Car_Taxi"], 0.1),
+                                         lane(-1, 7.0, 1, ["Car_Taxi"], 0.6)],
+                                        [lane(1, 10.0, 1, ["Car_Bus"], 0.3),
+                                         lane(-1, 9.5, 2, ["Car_Sedan"], 0.85, ["car_blue", "car_white"])]],
                                crowd=8, fps=False)
     first = [
         # 0-1: one quiet two-lane street
         dict(streets=[[lane(1, 8.0, 1, ["Car_Sedan"], 0.2), lane(-1, 9.0, 1, ["Car_Taxi"], 0.7)]], crowd=6, seed=1),
-        # 0-2: two streets, still two cars a lane at most
-        dict(streets=[[lane(1, 7.0, 2, ["Car_Sedan", "Car_Taxi"], 0.0)],
+        # 0-2: two streets, one car a lane
+        dict(streets=[[lane(1, 7.0, 1, ["Car_Taxi"], 0.0)],
                       [lane(-1, 7.5, 1, ["Car_Sedan"], 0.5, ["car_blue"]), lane(1, 8.0, 1, ["Car_Taxi"], 0.1)]], crowd=8, seed=2),
-        # 0-3: a bus lane
-        dict(streets=[[lane(1, 6.5, 2, ["Car_Sedan"], 0.3, ["car_white", "car_purple"]), lane(-1, 10.0, 1, ["Car_Bus"], 0.5)],
-                      [lane(1, 7.0, 2, ["Car_Taxi"], 0.8)]], crowd=8, seed=3),
+        # 0-3: a bus lane and a lane of two cars
+        dict(streets=[[lane(1, 10.0, 2, ["Car_Sedan"], 0.3, ["car_white", "car_purple"]), lane(-1, 10.0, 1, ["Car_Bus"], 0.5)],
+                      [lane(1, 7.0, 1, ["Car_Taxi"], 0.8)]], crowd=8, seed=3),
         # 0-4: three streets
-        dict(streets=[[lane(-1, 6.5, 2, ["Car_Sedan", "Car_Taxi"], 0.4)],
-                      [lane(1, 6.0, 2, ["Car_Sedan"], 0.1, ["car_green", "car_orange"]), lane(-1, 9.5, 1, ["Car_Bus"], 0.9)],
-                      [lane(1, 7.0, 2, ["Car_Taxi", "Car_Sedan"], 0.6)]], crowd=10, seed=4),
-        # 0-5: the country's last street: four lanes in a row
-        dict(streets=[[lane(1, 6.0, 2, ["Car_Sedan", "Car_Taxi"], 0.2), lane(-1, 6.5, 2, ["Car_Taxi"], 0.7),
-                       lane(1, 9.0, 1, ["Car_Bus"], 0.45), lane(-1, 6.0, 2, ["Car_Sedan"], 0.05, ["car_blue", "car_red"])]],
-             gap=4.0, crowd=12, seed=5),
+        dict(streets=[[lane(-1, 9.5, 2, ["Car_Sedan", "Car_Taxi"], 0.4)],
+                      [lane(1, 7.0, 1, ["Car_Sedan"], 0.1, ["car_green"]), lane(-1, 10.0, 1, ["Car_Bus"], 0.9)],
+                      [lane(1, 9.5, 2, ["Car_Taxi", "Car_Sedan"], 0.6)]], crowd=10, seed=4),
+        # 0-5: the country's last crossing: two busy streets
+        dict(streets=[[lane(1, 9.0, 2, ["Car_Sedan", "Car_Taxi"], 0.2), lane(-1, 7.0, 1, ["Car_Taxi"], 0.7)],
+                      [lane(1, 10.0, 1, ["Car_Bus"], 0.45), lane(-1, 9.0, 2, ["Car_Sedan"], 0.05, ["car_blue", "car_red"])]],
+             gap=5.0, crowd=12, seed=5),
     ]
     for i, s in enumerate(first):
         specs[f"Level_0_{i + 1}"] = s
@@ -591,7 +607,7 @@ def level_specs():
             s2 = copy.deepcopy(s)
             for street in s2["streets"]:
                 for ln in street:
-                    ln["time"] = round(ln["time"] * (1 - 0.08 * c), 2)
+                    ln["time"] = round(ln["time"] * (1 - 0.05 * c), 2)
                     ln["phase"] = round((ln["phase"] + 0.23 * c) % 1, 3)
             s2["seed"] = s.get("seed", 0) + 10 * c
             specs[f"Level_{c}_{i + 1}"] = s2
@@ -672,6 +688,10 @@ def main():
                 for s in r["children"]:
                     run([exe, "level", "run", p, f"Skins/{s['name']}", "GetJoints"])
         run([exe, "level", "run", p, "Traffic", "GetAllCars"])
+    for name, _, _, _ in SKINS:
+        p = os.path.join(ASSETS, "templates", f"{name}.json")
+        if os.path.exists(p) and name in templates:
+            run([exe, "level", "run", p, name, "GetJoints"])
     run([exe, "level", "fmt"] + written)
     print(f"{len(written)} files written")
 

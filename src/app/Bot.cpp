@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace jw {
 
@@ -153,11 +155,14 @@ void Bot::playRagdoll() {
     if (haveLast_) speed_ += ((p.z - lastZ_) / dt - speed_) * std::min(1.0f, dt * 4);
     lastZ_ = p.z;
     haveLast_ = true;
+    if (trace_ && Time::frameCount() % 30 == 0)
+        std::fprintf(stderr, "bot t=%.2f z=%.2f x=%.2f y=%.2f v=%.2f walk=%.2f held=%s\n", Time::time(), p.z, p.x, p.y,
+                     speed_, walkSpeed_, held_.c_str());
     if (held_ == kForward && speed_ > 0.4f) walkSpeed_ += (speed_ - walkSpeed_) * std::min(1.0f, dt * 0.5f);
     if (o_.reckless) return hold(kForward);
 
     const std::vector<CarView> all = cars();
-    constexpr float kBody = 0.45f, kSpare = 0.35f;
+    constexpr float kBody = 0.3f, kSpare = 0.2f;
     // Lanes ahead (not yet crossed), nearest first.
     std::vector<std::pair<float, float>> lanes; // z, half depth of the band a car sweeps
     for (const CarView& c : all) {
@@ -178,18 +183,20 @@ void Bot::playRagdoll() {
     while (n < lanes.size() && lanes[n].first - lanes[n].second < lanes[n - 1].first + lanes[n - 1].second + 1.5f) ++n;
     const bool inside = p.z > lanes[0].first - lanes[0].second;
     if (inside) return hold(kForward);
-    const float v = std::max(0.5f, walkSpeed_ * 0.85f);
+    const float v = std::max(0.5f, walkSpeed_ * 0.9f);
     const float lag = held_ == kForward ? 0.0f : 0.7f; // getting going from a stand
     bool safe = true;
     for (size_t i = 0; i < n && safe; ++i) {
         const auto [z, band] = lanes[i];
         const float tIn = (z - band - p.z) / v + lag, tOut = (z + band - p.z) / v + lag;
-        safe = clear(all, p.x, z - band, z + band, tIn - 0.3f, tOut + 0.5f, 0.7f);
+        safe = clear(all, p.x, z - band, z + band, tIn - 0.25f, tOut + 0.35f, 0.5f);
     }
     if (safe) return hold(kForward);
+    // Not now: walk up to the kerb, then wait there (braking with Back if still moving).
     const float gap = lanes[0].first - lanes[0].second - p.z;
-    const float stopping = speed_ > 0 ? speed_ * speed_ / 3.0f + 0.5f : 0.0f;
-    if (speed_ > 0.15f && gap < stopping + 0.8f) return hold(kBack);
+    const float stopping = speed_ > 0 ? speed_ * speed_ / 3.0f : 0.0f;
+    if (gap > stopping + 0.9f) return hold(kForward);
+    if (speed_ > 0.15f) return hold(kBack);
     letGo();
 }
 

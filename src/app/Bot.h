@@ -17,6 +17,7 @@
 // The reckless bot holds Forward (or hops) without looking.
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,7 @@ private:
     std::vector<CarView> cars() const;
 
     BotOptions o_;
+    bool trace_ = std::getenv("JW_BOT_TRACE") != nullptr; // one line every half second on stderr
     std::string held_;
     int presses_ = 0;
     int waitFrames_ = 0;

@@ -1,0 +1,86 @@
+// Whole headless runs through `jaywalk sim`: the bot plays through the interface's controls.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string jaywalk() {
+    if (const char* p = std::getenv("JW_JAYWALK")) return p;
+    return std::string(JW_BINARY_DIR) + "/jaywalk";
+}
+
+// The JSON lines a sim run printed.
+std::vector<nlohmann::json> sim(const std::string& args) {
+    const std::string cmd = jaywalk() + " sim " + args + " 2>/dev/null";
+    std::vector<nlohmann::json> out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char line[4096];
+    while (std::fgets(line, sizeof line, p))
+        if (line[0] == '{') out.push_back(nlohmann::json::parse(line));
+    pclose(p);
+    return out;
+}
+
+TEST(WholeRun, HopTestWonByTheBotAndLostByTheRecklessOne) {
+    auto won = sim("--levels HopTest --bot --ads instant --seconds 60");
+    ASSERT_EQ(won.size(), 1u);
+    EXPECT_EQ(won[0]["result"], "win");
+    EXPECT_EQ(won[0]["level"], "HopTest");
+    auto lost = sim("--levels HopTest --bot reckless --ads instant --seconds 60");
+    ASSERT_EQ(lost.size(), 1u);
+    EXPECT_EQ(lost[0]["result"], "fail");
+}
+
+TEST(WholeRun, StreetTestWonByTheBotAndLostByACarForTheRecklessOne) {
+    auto won = sim("--levels StreetTest --bot --ads instant --seconds 120");
+    ASSERT_EQ(won.size(), 1u);
+    EXPECT_EQ(won[0]["result"], "win");
+    EXPECT_GT(won[0]["coins"].get<int>(), 0) << "coins on the way";
+    auto lost = sim("--levels StreetTest --bot reckless --ads instant --seconds 60");
+    ASSERT_EQ(lost.size(), 1u);
+    EXPECT_EQ(lost[0]["result"], "fail");
+}
+
+// Twelve levels from a fresh start cross the first country's end; the stored progress after the
+// run names the level the run reports as next.
+TEST(WholeRun, CountRunCrossesTheCountryBoundary) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "jaywalk_count_run";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    auto lines = sim("--count 12 --bot --ads instant --seconds 150 --data-dir " + dir.string());
+    ASSERT_EQ(lines.size(), 13u);
+    std::vector<std::string> levels;
+    for (size_t i = 0; i < 12; ++i) levels.push_back(lines[i]["level"]);
+    EXPECT_EQ(levels[0], "0-1");
+    EXPECT_NE(std::find(levels.begin(), levels.end(), "1-1"), levels.end()) << "into the second country";
+    const auto& next = lines[12];
+    std::ifstream f(dir / "settings.json");
+    ASSERT_TRUE(f);
+    const auto stored = nlohmann::json::parse(f);
+    const std::string storedNext = std::to_string(stored.value("LastLevelCountry", 0)) + "-" +
+                                   std::to_string(stored.value("LastLevelPlayed_V2", 1));
+    EXPECT_EQ(next["next"], storedNext);
+    // The last level reported was won, so the next one follows it.
+    if (lines[11]["result"] == "win") {
+        EXPECT_EQ(next["scene"].get<int>(), lines[11]["scene"].get<int>() + 1);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(WholeRun, NobodyPlayingTimesOut) {
+    auto r = sim("--levels HopTest --seconds 3");
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0]["result"], "timeout");
+}
+
+} // namespace
