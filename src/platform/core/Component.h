@@ -38,6 +38,8 @@ public:
     bool enabled() const { return enabled_; }
     void setEnabled(bool e);
     bool isActiveAndEnabled() const;
+    // Sets the flag without callbacks: for the loader, before the component is live.
+    void setEnabledQuietly(bool e) { enabled_ = e; }
 
     virtual void Awake() {}
     virtual void OnEnable() {}

@@ -84,6 +84,14 @@ void ClassInfo::readFields(void* obj, const Json& j, LoadContext& ctx, const std
     for (auto it = j.begin(); it != j.end(); ++it) {
         if (it.key() == "type") continue;
         const FieldInfo* f = findField(it.key());
+        if (!f && it.key() == "enabled" && kind == Kind::Component) {
+            // Every component can be authored switched off; the loader sets the flag before
+            // any callback, so a disabled component never sees OnEnable.
+            bool on = true;
+            Codec<bool>::read(it.value(), on, ctx, path + "/enabled");
+            static_cast<Component*>(obj)->setEnabledQuietly(on);
+            continue;
+        }
         if (!f) {
             ctx.error(path + "/" + it.key(), "unknown field of " + name);
             continue;
@@ -95,6 +103,8 @@ void ClassInfo::readFields(void* obj, const Json& j, LoadContext& ctx, const std
 void ClassInfo::writeFields(const void* obj, Json& out, SaveContext& ctx) const {
     if (const ClassInfo* b = base()) b->writeFields(obj, out, ctx);
     for (const auto& f : fields) out[f.name] = f.write(obj, ctx);
+    if (kind == Kind::Component && !base() && !findField("enabled"))
+        out["enabled"] = static_cast<const Component*>(obj)->enabled();
 }
 
 void readRecord(const ClassInfo& info, void* obj, const Json& j, LoadContext& ctx, const std::string& path) {

@@ -64,7 +64,8 @@ const char* kCanonical = R"({
               }
             },
             {
-              "type": "Idle"
+              "type": "Idle",
+              "enabled": false
             }
           ]
         }
@@ -85,6 +86,7 @@ TEST(SceneFiles, SaveAfterLoadReproducesTheFile) {
     EXPECT_EQ(street->buddy.get(), w.find("Street/Car"));
     EXPECT_EQ(w.get<Probe>("Street/Car")->other.get(), street);
     EXPECT_NEAR(w.find("Street")->transform().forward().x, 1.0f, 1e-6f);
+    EXPECT_FALSE(w.find("Street/Car")->GetComponent<Idle>()->enabled());
 }
 
 TEST(SceneFiles, CopyOfALiveObjectPointsIntoTheCopy) {
