@@ -79,6 +79,16 @@ bool LevelManager::ensureInterface(const char* caller) {
     return false;
 }
 
+UIManager* LevelManager::ui() {
+    if (!uiManger) BindInterface();
+    return uiManger.get();
+}
+
+VibrationMenager* LevelManager::vibration() {
+    if (!vibrationMenager) BindInterface();
+    return vibrationMenager.get();
+}
+
 // [SECTION] Endings
 
 void LevelManager::GameOver() {

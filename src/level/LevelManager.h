@@ -79,6 +79,10 @@ public:
     // The interface binding (steps 2 to 4), also run on demand by a call that arrives before the
     // timed binding and finds uiManger empty.
     void BindInterface();
+    // uiManger and vibrationMenager, bound on demand when still empty (a contact or a drone zone
+    // in the level's first second); null when the interface scene is not loaded.
+    UIManager* ui();
+    VibrationMenager* vibration();
 
 private:
     Task InterfaceBinding();

@@ -167,6 +167,8 @@ TEST(Counters, CallsInTheFirstSecondBindOnDemand) {
     EXPECT_EQ(f.label("Canvas/CoinPanal/CoinImage/CoinLabel"), "005");
     EXPECT_TRUE(f.lm().uiManger);
     EXPECT_TRUE(f.lm().quillopManager);
+    EXPECT_TRUE(f.lm().vibration());
+    EXPECT_EQ(f.lm().ui(), &f.ui());
     f.lm().GameOver(); // a car in the first second: reported, not lost
     EXPECT_EQ(f.reports(), (std::vector<std::string>{"level_start:2", "level_end:2:fail"}));
     f.w.seconds(5.1);
