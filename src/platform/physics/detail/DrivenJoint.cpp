@@ -24,6 +24,8 @@ int DrivenJoint::prepareDrives(btScalar h, const btQuaternion& target, const Axi
         const btScalar denom = ax.dot(invI * ax);
         if (!(denom > btScalar(1e-12))) continue; // both ends immovable about this axis
         const btScalar effMass = 1 / denom;
+        // A target past a limit keeps pulling into it, as a spring would (clamping the goal to the
+        // limits was tried: no smaller joint gaps, a different gait).
         const btScalar err = btNormalizeAngle(getAngle(i) - goal[i]);
         const btScalar hkd = h * dr.spring + dr.damper;
         const btScalar cfm = effMass / (h * hkd);

@@ -788,7 +788,11 @@ void PhysicsWorld::applyLimits(JointState& s) {
     if (!s.c) return;
     DrivenJoint& c = *s.c;
     const JointLimits& l = s.limits;
+    // Linear locks make up 80 % of their error per step, not Bullet's 20 %: with the ragdoll's
+    // leg swings the ankles opened by 5.7 cm at 0.2 (2 cm at 0.8, with the gait unchanged).
+    constexpr btScalar kLinearErp = btScalar(0.8);
     for (int i = 0; i < 3; ++i) {
+        c.setParam(BT_CONSTRAINT_STOP_ERP, kLinearErp, i);
         switch (l.motion[i]) {
         case ConfigurableJointMotion::Locked: c.setLimit(i, 0, 0); break;
         case ConfigurableJointMotion::Limited: c.setLimit(i, -std::abs(l.linearLimit), std::abs(l.linearLimit)); break;

@@ -1,0 +1,224 @@
+#include "player/RagdollLab.h"
+
+#include "platform/assets/SceneIO.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Time.h"
+#include "platform/physics/ConfigurableJoint.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/ui/Joystick.h"
+#include "player/RagdallControlar.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+namespace jw {
+
+namespace {
+
+constexpr double kShoveStart = 1.0, kShoveLength = 0.3;
+constexpr double kSlowStart = 1.0, kSlowLength = 2.0;
+
+const char* kGround = R"({"objects":[{"id":1,"name":"Ground","transform":{"position":[0,-0.5,0]},
+    "components":[{"type":"BoxCollider","size":[40,1,400],"friction":1}]}]})";
+
+bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// Holds the push and watches every physics step. It is created after the character, so its
+// FixedUpdate runs after the controller's in the same step.
+class LabProbe final : public Component {
+public:
+    RagdallControlar* ctrl = nullptr;
+    Rigidbody* upper = nullptr;
+    std::vector<Rigidbody*> bodies;
+    std::vector<ConfigurableJoint*> joints;
+    RagdollLabResult* out = nullptr;
+    glm::vec3 push{0};  // force, N
+    double pushFrom = 0, pushUntil = 1e30;
+    bool stepR = false, stepL = false;
+    int lastLeg = 0; // +1 right, -1 left
+
+    void FixedUpdate() override {
+        const double t = Time::time();
+        if (t >= pushFrom && t < pushUntil && push != glm::vec3(0))
+            upper->AddForce(push * Time::deltaTime(), ForceMode::Impulse);
+        ++out->physicsSteps;
+        out->explicitRows += Physics::stats().explicitDriveRows;
+        for (Rigidbody* rb : bodies) {
+            const glm::vec3 v = rb->velocity();
+            if (!finite(v) || !finite(rb->transform().position())) out->nan = true;
+            else out->maxSpeed = std::max(out->maxSpeed, double(glm::length(v)));
+        }
+        for (ConfigurableJoint* j : joints) {
+            if (j->xMotion != ConfigurableJointMotion::Locked || j->yMotion != ConfigurableJointMotion::Locked ||
+                j->zMotion != ConfigurableJointMotion::Locked || !j->isBuilt())
+                continue;
+            out->separation = std::max(out->separation, double(glm::length(j->anchorWorld() - j->connectedAnchorWorld())));
+        }
+        if (!ctrl->enabled()) return;
+        countStart(ctrl->StepR, stepR, +1);
+        countStart(ctrl->StepL, stepL, -1);
+    }
+
+private:
+    void countStart(bool now, bool& before, int leg) {
+        if (now && !before) {
+            ++out->steps;
+            (leg > 0 ? out->stepsRight : out->stepsLeft)++;
+            if (lastLeg == -leg) ++out->alternations;
+            lastLeg = leg;
+        }
+        before = now;
+    }
+};
+
+glm::vec3 centreOfMass(const RagdallControlar& c) {
+    glm::vec3 sum(0);
+    float m = 0;
+    for (int i = 0; i < 10; ++i) {
+        const float mi = c.PlayerParts[size_t(i)]->GetComponent<Rigidbody>()->mass;
+        sum += mi * c.PlayerParts[size_t(i)]->transform().position();
+        m += mi;
+    }
+    return sum / m;
+}
+
+} // namespace
+
+RagdollLabResult runRagdollLab(const RagdollLabOptions& o) {
+    Engine& e = Engine::get();
+    e.reset();
+    Random::InitState(1);
+    if (o.iterations > 0) Physics::setSolverIterations(o.iterations);
+
+    std::shared_ptr<Template> tpl;
+    try {
+        tpl = Assets::load<Template>(o.templatePath);
+    } catch (const AssetError& err) {
+        throw std::runtime_error(err.what());
+    }
+    SceneData ground;
+    ground.file = "lab";
+    ground.json = Json::parse(kGround);
+    e.loadSceneDataNow(ground, false);
+    SceneObject* root = Instantiate(*tpl);
+    RagdallControlar* ctrl = root ? root->GetComponent<RagdallControlar>() : nullptr;
+    if (!ctrl) throw std::runtime_error(o.templatePath + ": no RagdallControlar on the template's root");
+    if (ctrl->PlayerParts.size() != 11 || ctrl->JointParts.size() != 10)
+        throw std::runtime_error(o.templatePath + ": the controller needs 11 PlayerParts and 10 JointParts");
+
+    RagdollLabResult r;
+    SceneObject* probeObj = SceneObject::Create("LabProbe");
+    auto* probe = probeObj->AddComponent<LabProbe>();
+    probe->ctrl = ctrl;
+    probe->out = &r;
+    for (int i = 0; i < 10; ++i) {
+        Rigidbody* rb = ctrl->PlayerParts[size_t(i)] ? ctrl->PlayerParts[size_t(i)]->GetComponent<Rigidbody>() : nullptr;
+        if (!rb || !ctrl->JointParts[size_t(i)])
+            throw std::runtime_error(o.templatePath + ": part " + std::to_string(i) + " needs a Rigidbody and a ConfigurableJoint");
+        probe->bodies.push_back(rb);
+        probe->joints.push_back(ctrl->JointParts[size_t(i)].get());
+    }
+    probe->upper = probe->bodies[0];
+    const float dir = o.push == RagdollLabOptions::Push::Forward ? 1.0f : o.push == RagdollLabOptions::Push::Back ? -1.0f : 0.0f;
+    if (o.shove) {
+        probe->push = glm::vec3(0, 0, 3 * o.force * (dir == 0 ? 1 : dir));
+        probe->pushFrom = kShoveStart;
+        probe->pushUntil = kShoveStart + kShoveLength;
+    } else {
+        probe->push = glm::vec3(0, 0, o.force * dir);
+    }
+    if (o.joystick != 0) {
+        SceneObject* pad = SceneObject::Create("LabJoystick");
+        pad->AddComponent<Joystick>()->setExternal({o.joystick, 0});
+    }
+
+    const glm::vec3 start = centreOfMass(*ctrl);
+    r.comHeightMin = start.y;
+    const long frames = long(std::llround(o.seconds / o.frameTime));
+    long uprightFrames = 0;
+    bool wasFallen = false;
+    double lastLying = -1;
+    long freeFrame = o.freeAt >= 0 ? long(std::llround(o.freeAt / o.frameTime)) : -1;
+    struct Link {
+        Transform* child;
+        glm::vec3 anchor;
+        Transform* parent; // null: the world
+        glm::vec3 connected;
+    };
+    std::vector<Link> links;
+    for (long f = 0; f < frames; ++f) {
+        const double real = double(f) * o.frameTime;
+        if (o.slowmo) {
+            const bool slow = real >= kSlowStart && real < kSlowStart + kSlowLength;
+            Time::setTimeScale(slow ? 0.2f : 1.0f);
+            Time::setFixedDeltaTime(slow ? 0.004f : 0.02f);
+        }
+        if (f == freeFrame) {
+            // What a car hit does: the controller off now, the joints let go a frame later. The
+            // push stops too (the interface hides the steering controls when a level ends).
+            ctrl->setEnabled(false);
+            probe->pushUntil = std::min(probe->pushUntil, Time::time());
+        } else if (freeFrame >= 0 && f == freeFrame + 1) {
+            for (ConfigurableJoint* j : probe->joints) {
+                Rigidbody* c = j->connectedBody.get();
+                links.push_back({&j->transform(), j->anchor, c ? &c->transform() : nullptr,
+                                 c ? c->transform().InverseTransformPoint(j->connectedAnchorWorld()) : j->connectedAnchorWorld()});
+                j->connectedBody = nullptr;
+                j->connectedAnchor = j->transform().position();
+                j->FreeAllMotions();
+            }
+        }
+        e.runFrame(o.frameTime);
+        ++r.frames;
+        if (!ctrl->Fall) ++uprightFrames;
+        else lastLying = real + o.frameTime;
+        if (ctrl->Fall && !wasFallen && ctrl->enabled()) ++r.falls;
+        wasFallen = ctrl->Fall;
+        const glm::vec3 com = centreOfMass(*ctrl);
+        r.comHeightMin = std::min(r.comHeightMin, double(com.y));
+        if (o.traceEvery > 0 && f % std::max(1L, long(std::llround(o.traceEvery / o.frameTime))) == 0) {
+            const glm::vec3 fr = ctrl->PlayerParts[6]->transform().position(), fl = ctrl->PlayerParts[9]->transform().position();
+            std::fprintf(stderr, "t %.2f com %.3f %.3f %.3f feet %.3f %.3f %s%s%s%s%s%s sep %.3f v %.2f\n", real + o.frameTime,
+                         com.x, com.y, com.z, fr.z, fl.z, ctrl->WalkF ? "F" : "-", ctrl->WalkB ? "B" : "-",
+                         ctrl->Falling ? "X" : "-", ctrl->Fall ? "L" : "-", ctrl->StepR ? "r" : "-",
+                         ctrl->StepL ? "l" : "-", r.separation, r.maxSpeed);
+        }
+    }
+    const glm::vec3 end = centreOfMass(*ctrl);
+    r.distance = end.z - start.z;
+    r.comHeightEnd = end.y;
+    r.upright = r.frames ? double(uprightFrames) / double(r.frames) : 1;
+    if (o.shove && lastLying > kShoveStart) r.recovery = lastLying - kShoveStart;
+    if (r.physicsSteps) r.explicitRows /= double(r.physicsSteps);
+    if (!finite(end) || Physics::stats().nonFinite > 0) r.nan = true;
+    for (const Link& l : links) {
+        const glm::vec3 a = l.child->TransformPoint(l.anchor);
+        const glm::vec3 b = l.parent ? l.parent->TransformPoint(l.connected) : l.connected;
+        if (l.parent) r.freedGap = std::max(r.freedGap, double(glm::length(a - b)));
+    }
+    if (!links.empty())
+        for (Rigidbody* rb : probe->bodies) r.highestPart = std::max(r.highestPart, double(rb->transform().position().y));
+    e.reset();
+    return r;
+}
+
+std::string toJson(const RagdollLabResult& r) {
+    char buf[1024];
+    std::snprintf(buf, sizeof buf,
+                  "{\"distance\":%.3f,\"upright\":%.3f,\"falls\":%d,\"steps\":%d,\"steps_right\":%d,\"steps_left\":%d,"
+                  "\"alternations\":%d,\"max_speed\":%.3f,\"nan\":%s,\"separation\":%.4f,\"com_height_min\":%.3f,"
+                  "\"com_height_end\":%.3f,\"recovery\":%.3f,\"freed_gap\":%.3f,\"highest_part\":%.3f,"
+                  "\"explicit_rows\":%.2f,\"frames\":%ld,\"physics_steps\":%ld}",
+                  r.distance, r.upright, r.falls, r.steps, r.stepsRight, r.stepsLeft, r.alternations, r.maxSpeed,
+                  r.nan ? "true" : "false", r.separation, r.comHeightMin, r.comHeightEnd, r.recovery, r.freedGap,
+                  r.highestPart, r.explicitRows, r.frames, r.physicsSteps);
+    return buf;
+}
+
+} // namespace jw
