@@ -26,8 +26,34 @@ constexpr const char* kBack = "Canvas/TapControl/Back";
 constexpr const char* kHop = "Canvas/ChikenControl/HopForward";
 constexpr float kFrame = 1.0f / 60.0f;
 
-bool shown(const char* path) { return UiInput::centerOf(path).has_value(); }
 } // namespace
+
+void Bot::refresh() {
+    LevelManager* lm = LevelManager::instance.get();
+    if (level_ == lm && refreshIn_-- > 0) return;
+    // Again every second while a level is new: the interface scene arrives a frame later.
+    refreshIn_ = 60;
+    if (!(level_ == lm)) ui_.clear();
+    level_ = Ref<LevelManager>(lm);
+    skins_ = Ref<PlayerSkinControlManger>(FindObjectOfType<PlayerSkinControlManger>());
+    hopBody_ = Ref<ChikenEffector>(FindObjectOfType<ChikenEffector>());
+    hopMover_ = Ref<ChikenMove>(FindObjectOfType<ChikenMove>());
+    std::vector<CarMoverForworder*> movers;
+    Engine::get().FindObjectsOfType(movers);
+    movers_.assign(movers.begin(), movers.end());
+    for (auto it = ui_.begin(); it != ui_.end();) it = it->second ? std::next(it) : ui_.erase(it);
+}
+
+bool Bot::shown(const char* path) {
+    auto it = ui_.find(path);
+    if (it == ui_.end() || !it->second) {
+        SceneObject* o = UiInput::findObject(path);
+        if (!o) return false;
+        it = ui_.insert_or_assign(path, Ref<SceneObject>(o)).first;
+    }
+    if (!it->second->activeInHierarchy()) return false;
+    return UiInput::centerOf(path).has_value();
+}
 
 float Bot::predictX(const CarView& c, float t) {
     const float lane = std::abs(c.endX - c.startX);
@@ -49,12 +75,11 @@ bool Bot::clear(const std::vector<CarView>& cars, float x, float z0, float z1, f
 }
 
 std::vector<Bot::CarView> Bot::cars() const {
-    std::vector<CarMoverForworder*> movers;
-    Engine::get().FindObjectsOfType(movers);
     std::vector<CarView> out;
-    out.reserve(movers.size());
-    for (CarMoverForworder* m : movers) {
-        if (!m->startPosition || !m->endPoisiton || !(m->time > 0)) continue;
+    out.reserve(movers_.size());
+    for (const auto& ref : movers_) {
+        CarMoverForworder* m = ref.get();
+        if (!m || !m->isActiveAndEnabled() || !m->startPosition || !m->endPoisiton || !(m->time > 0)) continue;
         CarView v;
         const glm::vec3 p = m->transform().position();
         v.x = p.x;
@@ -91,6 +116,9 @@ void Bot::letGo() {
 
 void Bot::reset() {
     letGo();
+    level_.reset();
+    ui_.clear();
+    refreshIn_ = 0;
     haveLast_ = false;
     speed_ = 0;
     hopsToGo_ = 0;
@@ -129,14 +157,15 @@ bool Bot::handleInterface() {
 }
 
 void Bot::beforeFrame() {
+    refresh();
     if (handleInterface()) return;
     LevelManager* lm = LevelManager::instance.get();
     if (!lm || lm->overFlag) {
         letGo();
         return;
     }
-    if (shown(kForward) && FindObjectOfType<PlayerSkinControlManger>()) playRagdoll();
-    else if (shown(kHop) && FindObjectOfType<ChikenEffector>()) playHop();
+    if (skins_ && shown(kForward)) playRagdoll();
+    else if (hopBody_ && hopMover_ && shown(kHop)) playHop();
     else letGo();
 }
 
@@ -147,8 +176,7 @@ void Bot::beforeFrame() {
 // stays clear during the window in which the body will be in that lane, at the speed it has
 // learnt; otherwise it stops on the kerb (braking with Back when it would step in).
 void Bot::playRagdoll() {
-    auto* skins = FindObjectOfType<PlayerSkinControlManger>();
-    RagdallControlar* rc = skins ? skins->currentRagdall.get() : nullptr;
+    RagdallControlar* rc = skins_ ? skins_->currentRagdall.get() : nullptr;
     if (!rc || rc->PlayerParts.empty() || !rc->PlayerParts.back()) return letGo();
     const glm::vec3 p = rc->PlayerParts.back()->transform().position();
     const float dt = std::max(Time::deltaTime(), 1e-4f);
@@ -203,8 +231,8 @@ void Bot::playRagdoll() {
 // [SECTION] Hop player
 
 void Bot::playHop() {
-    auto* fx = FindObjectOfType<ChikenEffector>();
-    auto* mover = FindObjectOfType<ChikenMove>();
+    ChikenEffector* fx = hopBody_.get();
+    ChikenMove* mover = hopMover_.get();
     if (!fx || !mover) return letGo();
     Transform& body = fx->transform();
     letGo(); // every hop is its own tap

@@ -16,14 +16,24 @@
 //                                  next safe spot stays clear while the body crosses it
 // The reckless bot holds Forward (or hops) without looking.
 
+#include "platform/core/Object.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/glm.hpp>
 
 namespace jw {
+
+class SceneObject;
+class LevelManager;
+class PlayerSkinControlManger;
+class ChikenEffector;
+class ChikenMove;
+class CarMoverForworder;
 
 struct BotOptions {
     bool reckless = false;
@@ -61,6 +71,18 @@ private:
     void hold(const char* path);
     void letGo();
     std::vector<CarView> cars() const;
+    // What the bot looks at is found once per level (searching every component each frame
+    // would cost more than the level itself).
+    void refresh();
+    bool shown(const char* path);
+
+    Ref<LevelManager> level_;
+    Ref<PlayerSkinControlManger> skins_;
+    Ref<ChikenEffector> hopBody_;
+    Ref<ChikenMove> hopMover_;
+    std::vector<Ref<CarMoverForworder>> movers_;
+    std::unordered_map<std::string, Ref<SceneObject>> ui_;
+    int refreshIn_ = 0;
 
     BotOptions o_;
     bool trace_ = std::getenv("JW_BOT_TRACE") != nullptr; // one line every half second on stderr

@@ -6,16 +6,26 @@
 #include "platform/render/SceneRender.h"
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 
 namespace jw {
 
+namespace {
+// Every camera alive, in creation order (the order components are searched in).
+std::vector<Camera*>& cameras() {
+    static std::vector<Camera*> v;
+    return v;
+}
+} // namespace
+
+Camera::Camera() { cameras().push_back(this); }
+Camera::~Camera() { std::erase(cameras(), this); }
+
 Camera* Camera::main() {
     Camera* first = nullptr;
-    for (Component* c : Engine::get().components()) {
-        if (!c || !c->isActiveAndEnabled()) continue;
-        auto* cam = dynamic_cast<Camera*>(c);
-        if (!cam) continue;
+    for (Camera* cam : cameras()) {
+        if (!cam->isActiveAndEnabled()) continue;
         if (cam->gameObject().CompareTag("MainCamera")) return cam;
         if (!first) first = cam;
     }

@@ -26,6 +26,10 @@ public:
     float farClipPlane = 500;
     glm::vec4 backgroundColor{0.56f, 0.80f, 0.96f, 1};
 
+    Camera();
+    ~Camera() override;
+
+    // Walks the cameras alive (a short list), not every component.
     static Camera* main();
 
     // A ray from the camera through a window pixel (origin top left, y down), using the screen

@@ -9,6 +9,7 @@
 #include <stb/stb_perlin.h>
 
 #include <cmath>
+#include <vector>
 
 namespace jw {
 
@@ -72,12 +73,21 @@ AimStage& VirtualCamera::AddAimStage() {
     return aimStage;
 }
 
+namespace {
+std::vector<VirtualCamera*>& virtualCameras() {
+    static std::vector<VirtualCamera*> v;
+    return v;
+}
+} // namespace
+
+VirtualCamera::VirtualCamera() { virtualCameras().push_back(this); }
+VirtualCamera::~VirtualCamera() { std::erase(virtualCameras(), this); }
+
 VirtualCamera* VirtualCamera::live() {
     VirtualCamera* best = nullptr;
-    for (Component* c : Engine::get().components()) {
-        if (!c || !c->isActiveAndEnabled()) continue;
-        auto* vc = dynamic_cast<VirtualCamera*>(c);
-        if (vc && (!best || vc->priority > best->priority)) best = vc;
+    for (VirtualCamera* vc : virtualCameras()) {
+        if (!vc->isActiveAndEnabled()) continue;
+        if (!best || vc->priority > best->priority) best = vc;
     }
     return best;
 }

@@ -87,7 +87,10 @@ public:
     // A fresh aim stage (default settings) in place of any aim stage there.
     AimStage& AddAimStage();
 
-    // The live virtual camera (see above), or null.
+    VirtualCamera();
+    ~VirtualCamera() override;
+
+    // The live virtual camera (see above), or null. Walks the virtual cameras alive only.
     static VirtualCamera* live();
 
     // Advances follow and aim by dt (moves this object's transform) and the noise clock.
