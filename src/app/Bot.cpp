@@ -217,7 +217,7 @@ void Bot::playRagdoll() {
     for (size_t i = 0; i < n && safe; ++i) {
         const auto [z, band] = lanes[i];
         const float tIn = (z - band - p.z) / v + lag, tOut = (z + band - p.z) / v + lag;
-        safe = clear(all, p.x, z - band, z + band, tIn - 0.25f, tOut + 0.35f, 0.5f);
+        safe = clear(all, p.x, z - band, z + band, tIn - 0.2f, tOut + 0.3f, 0.45f);
     }
     if (safe) return hold(kForward);
     // Not now: walk up to the kerb, then wait there (braking with Back if still moving).

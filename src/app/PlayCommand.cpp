@@ -72,7 +72,7 @@ int shotCommand(const Args& args) {
     session.ads = "instant";
     std::string level, out;
     long frames = 120;
-    bool bot = false;
+    bool bot = false, stats = false;
     WindowLoopOptions wo;
     wo.hidden = true;
     wo.fixedStep = true;
@@ -83,6 +83,7 @@ int shotCommand(const Args& args) {
         else if (o == "--frames") frames = r.integer(o, 1, 100000);
         else if (o == "--out") out = r.value(o);
         else if (o == "--bot") bot = true;
+        else if (o == "--stats") stats = true;
         else throw UsageError("unknown option " + o);
     }
     if (level.empty() || out.empty())
@@ -103,12 +104,13 @@ int shotCommand(const Args& args) {
     const bool ok = loop.screenshot(out);
     endSession();
     if (!ok) throw UsageError(out + ": could not write the picture");
-    std::printf("%s\n", out.c_str());
+    if (stats) std::printf("%s\n", loop.stats().json().c_str());
+    else std::printf("%s\n", out.c_str());
     return 0;
 }
 
 const CommandRegistrar regPlay("play", "[play] [--level C-N] [--data-dir DIR] [--ab MapAndBonus=on|off] [--ads video|instant|none] [--size WxH]", playCommand);
-const CommandRegistrar regShot("shot", "shot --level C-N [--frames N] [--size WxH] [--bot] --out FILE.png", shotCommand);
+const CommandRegistrar regShot("shot", "shot --level C-N [--frames N] [--size WxH] [--bot] [--stats] --out FILE.png", shotCommand);
 
 } // namespace
 } // namespace jw

@@ -1,5 +1,7 @@
 #include "app/WindowLoop.h"
 
+#include "app/Stats.h"
+
 #include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
@@ -15,6 +17,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace jw {
 
@@ -49,7 +52,8 @@ namespace {
 // steering's GoLeft and GoRight, the hop control StartJump), found by what it does rather than by
 // its name so that any level's interface works.
 EventTrigger* controlCalling(const char* op) {
-    std::vector<EventTrigger*> all;
+    static std::vector<EventTrigger*> all; // kept: steady frames allocate nothing
+    all.clear();
     Engine::get().FindObjectsOfType(all);
     for (EventTrigger* t : all)
         for (const auto& call : t->onPointerDown.persistent)
@@ -78,7 +82,7 @@ HeldControl g_forward{"GoLeft", {}}, g_back{"GoRight", {}}, g_hop{"StartJump", {
 
 // Enter presses the button on top: the last one the interface draws.
 void pressTopButton() {
-    std::vector<UiDrawItem> items;
+    static std::vector<UiDrawItem> items;
     collectUiDraw(items);
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         if (!it->object) continue;
@@ -100,7 +104,8 @@ void WindowLoop::mapKeysToControls() {
     float x = Input::padStickX();
     if (Input::keyHeld(Key::Left) || Input::keyHeld(Key::A)) x -= 1;
     if (Input::keyHeld(Key::Right) || Input::keyHeld(Key::D)) x += 1;
-    std::vector<Joystick*> sticks;
+    static std::vector<Joystick*> sticks;
+    sticks.clear();
     Engine::get().FindObjectsOfType(sticks);
     for (Joystick* j : sticks) j->setExternal({glm::clamp(x, -1.0f, 1.0f), 0});
 }
@@ -162,7 +167,6 @@ void WindowLoop::drawFrame() {
     Overlay::clear();
     Engine::get().drawGui();
     app_.draw(frame_);
-    app_.present();
 }
 
 void WindowLoop::run(long frames, const std::function<void()>& beforeFrame) {
@@ -180,12 +184,23 @@ void WindowLoop::run(long frames, const std::function<void()>& beforeFrame) {
         else if (app_.focusLost()) setPaused(true);
         else if (paused_) handlePausePointer();
         if (quit_) break;
+        static const long traceFrame = std::getenv("JW_TRACE_ALLOCS") ? std::atol(std::getenv("JW_TRACE_ALLOCS")) : -1;
+        if (RunStats::traceAllocations) RunStats::traceAllocations->store(i == traceFrame);
+        const double cpu0 = RunStats::threadCpuSeconds();
+        const uint64_t allocs0 = RunStats::allocationCount();
         if (beforeFrame) beforeFrame();
         if (!paused_) mapKeysToControls();
         if (!paused_) Engine::get().runFrame(dt);
         else Input::reset(); // the game sees nothing of what happens on the pause panel
         Audio::update(dt);
+        const double cpu1 = RunStats::threadCpuSeconds();
         drawFrame();
+        const double cpu2 = RunStats::threadCpuSeconds();
+        stats_.cpuMs.push_back((cpu2 - cpu0) * 1000.0);
+        stats_.logicMs.push_back((cpu1 - cpu0) * 1000.0);
+        stats_.allocs.push_back(RunStats::allocationCount() - allocs0);
+        app_.present();
+        if (stats_.firstFrameMs < 0) stats_.firstFrameMs = (RunStats::nowSeconds() - RunStats::processStart) * 1000.0;
     }
 }
 

@@ -9,6 +9,7 @@
 //   3. Sound moves on; vibration requests become rumble.
 //   4. The scene, the interface canvas and the overlay are gathered into a RenderFrame and drawn.
 
+#include "app/Stats.h"
 #include "platform/render/RenderFrame.h"
 #include "platform/render/gl/GlApp.h"
 
@@ -34,6 +35,7 @@ public:
     void run(long frames, const std::function<void()>& beforeFrame = {});
     bool screenshot(const std::string& png) const { return app_.screenshot(png); }
     GlApp& app() { return app_; }
+    const RunStats& stats() const { return stats_; }
 
 private:
     void mapKeysToControls();
@@ -47,6 +49,7 @@ private:
     WindowLoopOptions options_;
     bool paused_ = false;
     bool quit_ = false;
+    RunStats stats_;
 };
 
 } // namespace jw

@@ -1,0 +1,46 @@
+#include "app/Stats.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+namespace jw {
+
+double RunStats::nowSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double RunStats::threadCpuSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+static double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+std::string RunStats::json() const {
+    const size_t half = cpuMs.size() / 2;
+    std::vector<double> steady(cpuMs.begin() + long(half), cpuMs.end());
+    std::vector<double> steadyLogic(logicMs.begin() + long(std::min(half, logicMs.size())), logicMs.end());
+    uint64_t steadyAllocs = 0, maxAllocs = 0;
+    for (size_t i = half; i < allocs.size(); ++i) {
+        steadyAllocs += allocs[i];
+        maxAllocs = std::max(maxAllocs, allocs[i]);
+    }
+    const size_t n = allocs.size() > half ? allocs.size() - half : 1;
+    char buf[512];
+    std::snprintf(buf, sizeof buf,
+                  "{\"first_frame_ms\":%.1f,\"frames\":%zu,\"cpu_ms_median\":%.3f,\"cpu_ms_p95\":%.3f,\"logic_ms_median\":%.3f,"
+                  "\"allocs_per_frame\":%.2f,\"allocs_max_frame\":%llu,\"alloc_counting\":%s}",
+                  firstFrameMs, cpuMs.size(), percentile(steady, 0.5), percentile(steady, 0.95), percentile(steadyLogic, 0.5),
+                  double(steadyAllocs) / double(n), (unsigned long long)maxAllocs, allocations ? "true" : "false");
+    return buf;
+}
+
+} // namespace jw
