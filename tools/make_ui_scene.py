@@ -300,8 +300,8 @@ def write_ui(with_steering):
                            comps=[rect((84, 84)), image("ring", color=GREEN, raycast=False)]))
 
     # Progress slider with three stars, shown at tap to play.
-    slider = d.obj("ProgressSlider", canvas, pos=(0, -250), active=False,
-                   comps=[rect((760, 56), amin=(0.5, 1), pivot=(0.5, 1))])
+    slider = d.obj("ProgressSlider", canvas, pos=(0, -310), active=False,
+                   comps=[rect((720, 56), amin=(0.5, 1), pivot=(0.5, 1))])
     d.obj("Back", slider, comps=[stretch(), image("progress_back", kind="Sliced", raycast=False)])
     fill = d.obj("Fill", slider, comps=[stretch(), image("progress_fill", kind="Filled", method="Horizontal",
                                                             raycast=False, fill=0)])

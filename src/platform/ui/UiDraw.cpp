@@ -65,7 +65,8 @@ void collectUiDraw(std::vector<UiDrawItem>& out) {
                         d.rect.h = h;
                     }
                 }
-                d.sliced = img->imageType == Image::Type::Sliced && d.sprite && d.sprite->sliced();
+                // A filled bar keeps its rounded ends: bordered sprites stay 9-sliced when filled.
+                d.sliced = img->imageType != Image::Type::Simple && d.sprite && d.sprite->sliced();
                 d.borderScale = p.canvas->scaleFactor();
                 d.fill = fillOf(*img);
                 d.fillOrigin = originOf(img->fillOrigin);
