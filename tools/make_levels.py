@@ -576,27 +576,30 @@ def lane(direction, time, cars, kinds=("Car_Sedan",), phase=0.0, color=None):
 # The levels. Country 0 is the hand-made first country; later countries grow from it.
 def level_specs():
     specs = {}
-    specs["StreetTest"] = dict(streets=[[lane(1, 9.0, 2, ["Car_Sedan", "Car_Taxi"], 0.1),
-                                         lane(-1, 7.0, 1, ["Car_Taxi"], 0.6)],
-                                        [lane(1, 10.0, 1, ["Car_Bus"], 0.3),
-                                         lane(-1, 9.5, 2, ["Car_Sedan"], 0.85, ["car_blue", "car_white"])]],
+    # A careful walker needs the far lane of a street clear for about seven seconds, the near
+    # one for about five: far lanes carry one car, near lanes two only on long laps.
+    specs["StreetTest"] = dict(streets=[[lane(1, 11.0, 2, ["Car_Sedan", "Car_Taxi"], 0.1),
+                                         lane(-1, 8.0, 1, ["Car_Taxi"], 0.6)],
+                                        [lane(1, 11.5, 2, ["Car_Sedan"], 0.85, ["car_blue", "car_white"]),
+                                         lane(-1, 10.0, 1, ["Car_Bus"], 0.3)]],
                                crowd=8, fps=False)
     first = [
         # 0-1: one quiet two-lane street
-        dict(streets=[[lane(1, 8.0, 1, ["Car_Sedan"], 0.2), lane(-1, 9.0, 1, ["Car_Taxi"], 0.7)]], crowd=6, seed=1),
-        # 0-2: two streets, one car a lane
-        dict(streets=[[lane(1, 7.0, 1, ["Car_Taxi"], 0.0)],
-                      [lane(-1, 7.5, 1, ["Car_Sedan"], 0.5, ["car_blue"]), lane(1, 8.0, 1, ["Car_Taxi"], 0.1)]], crowd=8, seed=2),
-        # 0-3: a bus lane and a lane of two cars
-        dict(streets=[[lane(1, 10.0, 2, ["Car_Sedan"], 0.3, ["car_white", "car_purple"]), lane(-1, 10.0, 1, ["Car_Bus"], 0.5)],
-                      [lane(1, 7.0, 1, ["Car_Taxi"], 0.8)]], crowd=8, seed=3),
+        dict(streets=[[lane(1, 9.0, 1, ["Car_Sedan"], 0.2), lane(-1, 10.0, 1, ["Car_Taxi"], 0.7)]], crowd=6, seed=1),
+        # 0-2: a one-lane street, then a two-lane one
+        dict(streets=[[lane(1, 8.0, 1, ["Car_Taxi"], 0.0)],
+                      [lane(-1, 11.0, 2, ["Car_Sedan"], 0.5, ["car_blue", "car_red"]), lane(1, 9.0, 1, ["Car_Taxi"], 0.1)]],
+             crowd=8, seed=2),
+        # 0-3: a bus on the far side
+        dict(streets=[[lane(1, 11.0, 2, ["Car_Sedan"], 0.3, ["car_white", "car_purple"]), lane(-1, 11.0, 1, ["Car_Bus"], 0.5)],
+                      [lane(1, 8.0, 1, ["Car_Taxi"], 0.8)]], crowd=8, seed=3),
         # 0-4: three streets
-        dict(streets=[[lane(-1, 9.5, 2, ["Car_Sedan", "Car_Taxi"], 0.4)],
-                      [lane(1, 7.0, 1, ["Car_Sedan"], 0.1, ["car_green"]), lane(-1, 10.0, 1, ["Car_Bus"], 0.9)],
-                      [lane(1, 9.5, 2, ["Car_Taxi", "Car_Sedan"], 0.6)]], crowd=10, seed=4),
+        dict(streets=[[lane(-1, 11.0, 2, ["Car_Sedan", "Car_Taxi"], 0.4)],
+                      [lane(1, 8.0, 1, ["Car_Sedan"], 0.1, ["car_green"]), lane(-1, 11.0, 1, ["Car_Bus"], 0.9)],
+                      [lane(1, 11.0, 2, ["Car_Taxi", "Car_Sedan"], 0.6)]], crowd=10, seed=4),
         # 0-5: the country's last crossing: two busy streets
-        dict(streets=[[lane(1, 9.0, 2, ["Car_Sedan", "Car_Taxi"], 0.2), lane(-1, 7.0, 1, ["Car_Taxi"], 0.7)],
-                      [lane(1, 10.0, 1, ["Car_Bus"], 0.45), lane(-1, 9.0, 2, ["Car_Sedan"], 0.05, ["car_blue", "car_red"])]],
+        dict(streets=[[lane(1, 11.0, 2, ["Car_Sedan", "Car_Taxi"], 0.2), lane(-1, 8.0, 1, ["Car_Taxi"], 0.7)],
+                      [lane(1, 11.5, 2, ["Car_Sedan"], 0.05, ["car_blue", "car_red"]), lane(-1, 10.0, 1, ["Car_Bus"], 0.45)]],
              gap=5.0, crowd=12, seed=5),
     ]
     for i, s in enumerate(first):
@@ -607,7 +610,9 @@ def level_specs():
             s2 = copy.deepcopy(s)
             for street in s2["streets"]:
                 for ln in street:
-                    ln["time"] = round(ln["time"] * (1 - 0.05 * c), 2)
+                    # Lanes of two cars are as busy as the bot's gaps allow already.
+                    if ln["cars"] == 1:
+                        ln["time"] = round(ln["time"] * (1 - 0.06 * c), 2)
                     ln["phase"] = round((ln["phase"] + 0.23 * c) % 1, 3)
             s2["seed"] = s.get("seed", 0) + 10 * c
             specs[f"Level_{c}_{i + 1}"] = s2

@@ -121,6 +121,7 @@ void Bot::reset() {
     refreshIn_ = 0;
     haveLast_ = false;
     speed_ = 0;
+    committedTo_ = -1e9f;
     hopsToGo_ = 0;
     waitFrames_ = 0;
 }
@@ -160,6 +161,8 @@ void Bot::beforeFrame() {
     refresh();
     if (handleInterface()) return;
     LevelManager* lm = LevelManager::instance.get();
+    if (trace_ && lm && lm->overFlag && !held_.empty())
+        for (const CarView& c : cars()) std::fprintf(stderr, "  at the end t=%.2f car z=%.1f x=%.1f\n", Time::time(), c.z, c.x);
     if (!lm || lm->overFlag) {
         letGo();
         return;
@@ -209,20 +212,44 @@ void Bot::playRagdoll() {
     // The street ahead: lanes whose bands leave no room to stand between them.
     size_t n = 1;
     while (n < lanes.size() && lanes[n].first - lanes[n].second < lanes[n - 1].first + lanes[n - 1].second + 1.5f) ++n;
-    const bool inside = p.z > lanes[0].first - lanes[0].second;
-    if (inside) return hold(kForward);
-    const float v = std::max(0.5f, walkSpeed_ * 0.9f);
-    const float lag = held_ == kForward ? 0.0f : 0.7f; // getting going from a stand
-    bool safe = true;
-    for (size_t i = 0; i < n && safe; ++i) {
-        const auto [z, band] = lanes[i];
-        const float tIn = (z - band - p.z) / v + lag, tOut = (z + band - p.z) / v + lag;
-        safe = clear(all, p.x, z - band, z + band, tIn - 0.2f, tOut + 0.3f, 0.45f);
-    }
-    if (safe) return hold(kForward);
-    // Not now: walk up to the kerb, then wait there (braking with Back if still moving).
+    if (p.z > lanes[0].first - lanes[0].second) return hold(kForward); // in a lane: on, not back
+    const float v = std::max(0.5f, walkSpeed_ * 0.8f);
+    const float vFast = std::max(1.5f, walkSpeed_ * 1.3f);
+    // Getting going from a stand takes a while; read from the speed it has, not from what is
+    // pressed, or the verdict would flip with every press.
+    const float lag = 0.7f * std::clamp(1.0f - speed_ / v, 0.0f, 1.0f);
+    // Every lane of the street clear while the body is in it; `slack` widens the windows.
+    auto streetClear = [&](float slack, float margin) {
+        for (size_t i = 0; i < n; ++i) {
+            const auto [z, band] = lanes[i];
+            // The body's pace swings step by step: it may be early as well as late.
+            const float tIn = (z - band - p.z) / vFast + 0.5f * lag, tOut = (z + band - p.z) / v + lag;
+            if (!clear(all, p.x, z - band, z + band, tIn - slack, tOut + 1.5f * slack, margin)) return false;
+        }
+        return true;
+    };
     const float gap = lanes[0].first - lanes[0].second - p.z;
     const float stopping = speed_ > 0 ? speed_ * speed_ / 3.0f : 0.0f;
+    // Once it has decided to cross it keeps going (a walker that hesitates on the kerb, going
+    // and braking by turns, is the one that gets hit), unless even a narrow reading of the
+    // traffic says no while it can still stop.
+    const float streetEnd = lanes[n - 1].first + lanes[n - 1].second;
+    if (p.z < committedTo_) {
+        // Between two lanes of the street it is crossing there is nowhere to wait.
+        if (gap <= 0 || streetClear(0.05f, 0.25f) || gap < stopping + 0.2f) return hold(kForward);
+        committedTo_ = -1e9f;
+    }
+    if (streetClear(0.2f, 0.45f)) {
+        if (gap < stopping + 2.5f) committedTo_ = streetEnd;
+        if (trace_ && held_ != kForward) {
+            std::fprintf(stderr, "bot go at t=%.2f z=%.2f v=%.2f lag=%.2f\n", Time::time(), p.z, v, lag);
+            for (const CarView& c : all)
+                std::fprintf(stderr, "  car z=%.1f x=%.1f v=%.1f hl=%.1f: x(+2)=%.1f x(+3)=%.1f x(+4)=%.1f\n", c.z, c.x,
+                             c.dir * c.speed, c.halfLength, predictX(c, 2), predictX(c, 3), predictX(c, 4));
+        }
+        return hold(kForward);
+    }
+    // Not now: walk up to the kerb, then wait there (braking with Back if still moving).
     if (gap > stopping + 0.9f) return hold(kForward);
     if (speed_ > 0.15f) return hold(kBack);
     letGo();

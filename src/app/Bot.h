@@ -94,6 +94,7 @@ private:
     bool haveLast_ = false;
     float speed_ = 0;       // smoothed walking speed along z
     float walkSpeed_ = 1.4f; // learnt while walking
+    float committedTo_ = -1e9f; // far side of the street it has decided to cross
     // Hop state
     int hopsToGo_ = 0;
     float hopLandZ_ = 0;
