@@ -10,6 +10,13 @@
 
 namespace jw {
 
+std::optional<size_t> CarSorter::indexOfDraw(float draw, size_t n) {
+    if (!(draw >= 0)) return std::nullopt;
+    const size_t idx = size_t(std::floor(draw));
+    if (idx >= n) return std::nullopt;
+    return idx;
+}
+
 void CarSorter::GetCars() {
     std::vector<CarMoverForworder*> found;
     gameObject().GetComponentsInChildren(found, false);
@@ -33,9 +40,11 @@ void CarSorter::CarDeactivator() {
         }
         size_t idx = 0;
         for (;;) {
-            const size_t n = carlist.size();
-            idx = size_t(std::floor(Random::Range(0.0f, float(n))));
-            if (idx < n && carlist[idx]) break;
+            const auto drawn = indexOfDraw(Random::Range(0.0f, float(carlist.size())), carlist.size());
+            if (drawn && carlist[*drawn]) {
+                idx = *drawn;
+                break;
+            }
         }
         carlist[idx]->gameObject().SetActive(false);
         carlist.erase(carlist.begin() + long(idx));

@@ -5,6 +5,8 @@
 #include "platform/core/Component.h"
 #include "platform/core/SceneObject.h"
 
+#include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace jw {
@@ -19,6 +21,10 @@ public:
     int totalcarCount = 1;
     std::vector<Ref<CarMoverForworder>> carlist;
     std::vector<Ref<Transform>> LaneStartPoints;
+
+    // The list index a draw from [0, n] stands for; none for a draw at the very top (n), which
+    // floors past the list and is drawn again.
+    static std::optional<size_t> indexOfDraw(float draw, size_t n);
 
     void GetCars();
     void CarDeactivator();

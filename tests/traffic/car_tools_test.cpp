@@ -83,6 +83,15 @@ TEST(CarTools, CarDeactivatorHidesDistinctCars) {
     }
 }
 
+TEST(CarTools, ADrawAtTheTopIsDrawnAgain) {
+    struct Case {
+        float draw;
+        size_t n;
+        std::optional<size_t> index;
+    } cases[] = {{0, 10, 0}, {9.999f, 10, 9}, {10, 10, std::nullopt}, {0.5f, 1, 0}, {1, 1, std::nullopt}, {0, 0, std::nullopt}};
+    for (const auto& c : cases) EXPECT_EQ(CarSorter::indexOfDraw(c.draw, c.n), c.index) << c.draw << " of " << c.n;
+}
+
 TEST(CarTools, CarDeactivatorStopsWhenNoLiveCarIsLeft) {
     Tools t(sorterScene(3, 5));
     t.sorter->GetCars();
