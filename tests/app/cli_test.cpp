@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +69,28 @@ TEST(CommandLine, ValidateNamesTheFileAndPathOfABadFile) {
     EXPECT_EQ(jaywalk("level validate scenes/A.scene.json", "JW_ASSETS=" + assets.dir()).code, 0);
     Outcome missing = jaywalk("level validate scenes/Missing.scene.json", "JW_ASSETS=" + assets.dir());
     EXPECT_EQ(missing.code, 2);
+}
+
+TEST(WholeGame, ProgressSurvivesARestart) {
+    TempDir data;
+    const std::string common = "sim --bot --ads instant --data-dir " + data.path();
+    Outcome first = jaywalk(common + " --count 5");
+    ASSERT_EQ(first.code, 0) << first.out;
+    ASSERT_EQ(std::count(first.out.begin(), first.out.end(), '\n') >= 5, true) << first.out;
+    EXPECT_NE(first.out.find("{\"level\":\"0-5\",\"scene\":5,\"result\":\"win\""), std::string::npos) << first.out;
+    // A new process with the same data folder boots into the next country.
+    Outcome second = jaywalk(common + " --count 1");
+    ASSERT_EQ(second.code, 0) << second.out;
+    EXPECT_EQ(second.out.rfind("{\"level\":\"1-1\",\"scene\":6,", 0), 0u) << second.out;
+}
+
+TEST(WholeGame, SameSeedSameRun) {
+    const std::string cmd = "sim --levels StreetTest,0-2 --bot --ads instant --seed 7 --data-dir ";
+    TempDir a, b;
+    Outcome one = jaywalk(cmd + a.path());
+    Outcome two = jaywalk(cmd + b.path());
+    ASSERT_EQ(one.code, 0) << one.out;
+    EXPECT_EQ(one.out, two.out);
 }
 
 TEST(CommandLine, ShippedAssetsValidate) {
