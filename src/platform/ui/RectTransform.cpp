@@ -79,7 +79,8 @@ UiRect rectOf(const Frame& f) {
 
 UiPlacement placementOf(const SceneObject& obj) {
     UiPlacement out;
-    std::vector<const SceneObject*> chain;
+    static thread_local std::vector<const SceneObject*> chain; // kept: no allocation per call
+    chain.clear();
     const SceneObject* root = nullptr;
     for (const SceneObject* o = &obj; o; o = o->transform().parent() ? &o->transform().parent()->gameObject() : nullptr) {
         if (canvasOn(*o)) {
@@ -141,7 +142,17 @@ void walkChildren(const SceneObject& parent, const Frame& pf, Canvas& canvas,
 } // namespace
 
 void walk(const std::function<void(SceneObject&, const UiPlacement&)>& visit) {
-    std::vector<Canvas*> canvases;
+    // Kept between frames so that walking the interface allocates nothing; a visit may walk
+    // again (hit tests from inside a draw pass), so each depth has its own list.
+    static thread_local std::vector<std::vector<Canvas*>> lists;
+    static thread_local size_t depth = 0;
+    if (lists.size() <= depth) lists.resize(depth + 1);
+    std::vector<Canvas*>& canvases = lists[depth];
+    canvases.clear();
+    struct Depth {
+        Depth() { ++depth; }
+        ~Depth() { --depth; }
+    } guard;
     Engine::get().FindObjectsOfType(canvases);
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });

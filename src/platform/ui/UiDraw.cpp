@@ -40,12 +40,23 @@ PixelRect toScreen(const Canvas& c, const UiRect& r) {
 } // namespace
 
 void collectUiDraw(std::vector<UiDrawItem>& out) {
-    out.clear();
+    // Items are overwritten in place rather than cleared, so that their label strings keep
+    // their storage and a steady interface allocates nothing.
+    size_t used = 0;
+    auto next = [&]() -> UiDrawItem& {
+        if (used == out.size()) out.emplace_back();
+        UiDrawItem& d = out[used++];
+        std::string keep = std::move(d.text);
+        d = UiDrawItem{};
+        keep.clear();
+        d.text = std::move(keep);
+        return d;
+    };
     uidetail::walk([&](SceneObject& o, const UiPlacement& p) {
         for (const auto& comp : o.components()) {
             if (!comp->enabled()) continue;
             if (auto* img = dynamic_cast<Image*>(comp.get())) {
-                UiDrawItem d;
+                UiDrawItem& d = next();
                 d.kind = UiDrawItem::Kind::Image;
                 d.object = &o;
                 d.rect = toScreen(*p.canvas, p.rect);
@@ -72,26 +83,25 @@ void collectUiDraw(std::vector<UiDrawItem>& out) {
                 d.fillOrigin = originOf(img->fillOrigin);
                 d.fillClockwise = img->fillClockwise;
                 d.fillAmount = img->fillAmount();
-                out.push_back(std::move(d));
             } else if (auto* txt = dynamic_cast<Text*>(comp.get())) {
                 if (txt->text.empty()) continue;
-                UiDrawItem d;
+                UiDrawItem& d = next();
                 d.kind = UiDrawItem::Kind::Text;
                 d.object = &o;
                 d.rect = toScreen(*p.canvas, p.rect);
                 d.color = txt->color;
                 d.rotation = -p.rotation;
                 d.pivot = {p.pivot.x, 1 - p.pivot.y};
-                d.text = txt->text;
+                d.text.assign(txt->text);
                 d.fontSize = txt->fontSize * p.canvas->scaleFactor() * std::abs(p.scale.y);
                 d.hAlign = txt->hAlign();
                 d.vAlign = txt->vAlign();
                 d.wrap = txt->wrap;
                 d.shadowColor = txt->shadowColor;
-                out.push_back(std::move(d));
             }
         }
     });
+    out.resize(used);
 }
 
 void appendUiDraw(RenderFrame& frame) {

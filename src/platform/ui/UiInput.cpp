@@ -29,10 +29,8 @@ RouterState& st() {
 }
 
 bool catchesPointer(const SceneObject& o) {
-    std::vector<Graphic*> gs;
-    o.GetComponents(gs);
-    for (Graphic* g : gs)
-        if (g->enabled() && g->raycastTarget) return true;
+    for (const auto& c : o.components())
+        if (auto* g = dynamic_cast<const Graphic*>(c.get()); g && g->enabled() && g->raycastTarget) return true;
     return false;
 }
 
