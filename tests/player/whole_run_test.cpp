@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 std::string jaywalk() {
@@ -18,7 +20,7 @@ std::string jaywalk() {
     return std::string(JW_BINARY_DIR) + "/jaywalk";
 }
 
-// The JSON lines a sim run printed.
+// The JSON lines a sim run printed (the run must end cleanly).
 std::vector<nlohmann::json> sim(const std::string& args) {
     const std::string cmd = jaywalk() + " sim " + args + " 2>/dev/null";
     std::vector<nlohmann::json> out;
@@ -27,7 +29,7 @@ std::vector<nlohmann::json> sim(const std::string& args) {
     char line[4096];
     while (std::fgets(line, sizeof line, p))
         if (line[0] == '{') out.push_back(nlohmann::json::parse(line));
-    pclose(p);
+    EXPECT_EQ(pclose(p), 0) << cmd;
     return out;
 }
 
@@ -51,19 +53,21 @@ TEST(WholeRun, StreetTestWonByTheBotAndLostByACarForTheRecklessOne) {
     EXPECT_EQ(lost[0]["result"], "fail");
 }
 
-// Twelve levels from a fresh start cross the first country's end; the stored progress after the
+// Seven levels from a fresh start cross the first country's end; the stored progress after the
 // run names the level the run reports as next.
 TEST(WholeRun, CountRunCrossesTheCountryBoundary) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "jaywalk_count_run";
+    // Its own folder: other builds may run this test at the same time.
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("jaywalk_count_run_" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    auto lines = sim("--count 12 --bot --ads instant --seconds 150 --data-dir " + dir.string());
-    ASSERT_EQ(lines.size(), 13u);
+    auto lines = sim("--count 7 --bot --ads instant --seconds 150 --data-dir " + dir.string());
+    ASSERT_EQ(lines.size(), 8u);
     std::vector<std::string> levels;
-    for (size_t i = 0; i < 12; ++i) levels.push_back(lines[i]["level"]);
+    for (size_t i = 0; i < 7; ++i) levels.push_back(lines[i]["level"]);
     EXPECT_EQ(levels[0], "0-1");
     EXPECT_NE(std::find(levels.begin(), levels.end(), "1-1"), levels.end()) << "into the second country";
-    const auto& next = lines[12];
+    const auto& next = lines[7];
     std::ifstream f(dir / "settings.json");
     ASSERT_TRUE(f);
     const auto stored = nlohmann::json::parse(f);
@@ -71,8 +75,8 @@ TEST(WholeRun, CountRunCrossesTheCountryBoundary) {
                                    std::to_string(stored.value("LastLevelPlayed_V2", 1));
     EXPECT_EQ(next["next"], storedNext);
     // The last level reported was won, so the next one follows it.
-    if (lines[11]["result"] == "win") {
-        EXPECT_EQ(next["scene"].get<int>(), lines[11]["scene"].get<int>() + 1);
+    if (lines[6]["result"] == "win") {
+        EXPECT_EQ(next["scene"].get<int>(), lines[6]["scene"].get<int>() + 1);
     }
     std::filesystem::remove_all(dir);
 }
