@@ -18,7 +18,10 @@ void ChikenEffector::Start() {
 
 namespace {
 // The level manager's vibration, or null (logged once) while the interface is not bound.
+// A contact in the level's first scaled second comes before the interface binding: bind now
+// rather than lose the vibration.
 VibrationMenager* haptics(LevelManager* lm) {
+    if (lm && !lm->vibrationMenager) lm->BindInterface();
     VibrationMenager* v = lm ? lm->vibrationMenager.get() : nullptr;
     if (!v) Log::warnOnce("ChikenEffector.vibration", "ChikenEffector: no vibration manager yet; not vibrating");
     return v;

@@ -19,7 +19,10 @@ void PlayerTriggerManager::Start() {
 }
 
 namespace {
+// A contact in the level's first scaled second comes before the interface binding: bind now
+// rather than lose the vibration.
 VibrationMenager* haptics(LevelManager& lm) {
+    if (!lm.vibrationMenager) lm.BindInterface();
     VibrationMenager* v = lm.vibrationMenager.get();
     if (!v) Log::warnOnce("PlayerTriggerManager.vibration", "PlayerTriggerManager: no vibration manager yet; not vibrating");
     return v;

@@ -150,6 +150,21 @@ TEST(PlayerContacts, NearMissEffectHidesOneSecondAfterTheEarliest) {
     EXPECT_FALSE(c.nearMissShown()) << "hidden 1 s after the first, though the second showed it again";
 }
 
+TEST(PlayerContacts, ACoinInTheFirstSecondStillVibrates) {
+    std::string world = kWorld;
+    const std::string bound = R"("vibrationMenager":{"ref":2,"component":"VibrationMenager"})";
+    world.replace(world.find(bound), bound.size(), R"("winFollowOffsetChagne":[0,1,0])");
+    TestWorld w;
+    w.load(std::string(R"({"objects":[)") + world + "," + kRagdollPlayer + "]}");
+    w.frame();
+    Vibration::clearRecord();
+    auto* lm = w.get<LevelManager>("LevelManager");
+    EXPECT_FALSE(lm->vibrationMenager) << "not bound yet";
+    w.get<PlayerTriggerManager>("Player")->OnTriggerEnter(*w.find("Coin")->GetComponent<Collider>());
+    ASSERT_EQ(Vibration::record().size(), 1u);
+    EXPECT_EQ(Vibration::record()[0].milliseconds, 50);
+}
+
 TEST(PlayerContacts, WithoutALevelManagerContactsAreIgnored) {
     TestWorld w;
     w.load(std::string(R"({"objects":[)") + kRagdollPlayer + R"(,{"id":4,"name":"Car","tag":"Car","components":[{"type":"BoxCollider"}]}]})");
