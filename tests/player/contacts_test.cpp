@@ -1,6 +1,7 @@
 // Contact rules of the ragdoll player (PlayerTriggerManager) and the hop player (ChikenEffector),
 // the accident (joints freed one frame after the hit) and the coin effect's life.
 
+#include "feedback/VibrationMenager.h"
 #include "level/LevelManager.h"
 #include "level/PlayerStatusManager.h"
 #include "platform/core/Time.h"
