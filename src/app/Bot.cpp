@@ -55,6 +55,11 @@ bool Bot::shown(const char* path) {
     return UiInput::centerOf(path).has_value();
 }
 
+std::function<void()> makeBotStep(BotOptions o) {
+    auto bot = std::make_shared<Bot>(o);
+    return [bot] { bot->beforeFrame(); };
+}
+
 float Bot::predictX(const CarView& c, float t) {
     const float lane = std::abs(c.endX - c.startX);
     if (lane < 1e-3f || c.speed <= 0) return c.x;

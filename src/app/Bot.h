@@ -20,6 +20,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -40,6 +42,11 @@ struct BotOptions {
     bool answerEndPanels = true;
     bool declineOffers = false; // --ads none: no video is ever ready
 };
+
+class Bot;
+// A per-frame step for the window loop (`play --bot`, `shot --bot`): a bot that lives as long
+// as the returned function.
+std::function<void()> makeBotStep(BotOptions o = {});
 
 class Bot {
 public:
