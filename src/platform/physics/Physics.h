@@ -17,6 +17,9 @@
 //      and other triggers, but never a collider of its own rigid body.
 // A collider that is disabled, destroyed or deactivated while it touches a trigger reports the
 // exit at once, while it still exists.
+//
+// The world is meant to lie within ±5 km horizontally and −0.5 to 2 km vertically (the broad
+// phase is a sweep and prune over those bounds); beyond them things still collide, slowly.
 
 #include <glm/glm.hpp>
 

@@ -6,10 +6,39 @@
 
 namespace jw::detail {
 
+void DrivenJoint::setAngularRange(int axis, btScalar lo, btScalar hi) {
+    Range& r = ranges_[axis];
+    r.lo = lo;
+    r.hi = hi;
+    // A point (locked) or nothing (free) is handed over as it is; a range waits for the step.
+    r.applied = !(lo < hi);
+    m_angularLimits[axis].m_loLimit = r.applied ? lo : 1;
+    m_angularLimits[axis].m_hiLimit = r.applied ? hi : -1;
+}
+
 int DrivenJoint::prepareDrives(btScalar h, const btQuaternion& target, const AxisDrive drives[3]) {
     numRows_ = 0;
     if (h <= 0) return 0;
     calculateTransforms();
+    btRigidBody& ra = getRigidBodyA();
+    btRigidBody& rb = getRigidBodyB();
+    // Spring2 gives a range two solver rows every step, wherever the joint is. A row only pushes
+    // when the joint closes on its end faster than ERP × distance / h (Bullet's limits brake a
+    // fast approach early), so it is kept while distance < h (|rate| + 2 rad/s) / ERP and left
+    // out otherwise: that drops most of a standing figure's rows and keeps the motion as it was.
+    activeRanges_ = 0;
+    for (int i = 0; i < 3; ++i) {
+        Range& r = ranges_[i];
+        if (!(r.lo < r.hi)) continue;
+        const btScalar a = getAngle(i);
+        const btScalar rate = getAxis(i).dot(ra.getAngularVelocity() - rb.getAngularVelocity());
+        const btScalar margin = h * (btFabs(rate) + 2) / m_angularLimits[i].m_stopERP;
+        const bool near = a - r.lo < margin || r.hi - a < margin;
+        m_angularLimits[i].m_loLimit = near ? r.lo : 1;
+        m_angularLimits[i].m_hiLimit = near ? r.hi : -1;
+        r.applied = near;
+        activeRanges_ += near;
+    }
     // The angles Bullet's rows measure for the target pose (same convention as getAngle).
     btVector3 goal;
     matrixToEulerXYZ(btMatrix3x3(target), goal);

@@ -23,10 +23,16 @@ public:
     // converging as CFM nears 1.
     static constexpr btScalar kExplicitCfm = btScalar(0.95);
 
+    // An angular range in Bullet's angle convention (lo > hi: free). A range wider than a point
+    // is only handed to the solver while the joint is near one of its ends (see prepareDrives).
+    void setAngularRange(int axis, btScalar lo, btScalar hi);
+
     // Target as a unit quaternion in joint space (child frame relative to the connected frame).
     // Soft rows are kept for the solver; explicit rows apply their torque to the bodies now.
-    // Returns the number of explicit rows.
+    // Also decides which angular ranges need their rows this step. Returns the number of
+    // explicit rows.
     int prepareDrives(btScalar h, const btQuaternion& target, const AxisDrive drives[3]);
+    int activeRanges() const { return activeRanges_; }
     int softRows() const { return numRows_; }
     void clearDrives() { numRows_ = 0; }
 
@@ -42,6 +48,12 @@ private:
     };
     Row rows_[3];
     int numRows_ = 0;
+    struct Range {
+        btScalar lo = 1, hi = -1;
+        bool applied = false; // handed to Bullet as a limit this step
+    };
+    Range ranges_[3];
+    int activeRanges_ = 0;
 };
 
 } // namespace jw::detail

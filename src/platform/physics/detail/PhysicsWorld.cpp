@@ -5,6 +5,8 @@
 #include "platform/core/Transform.h"
 #include "platform/physics/detail/BtMath.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -47,6 +49,12 @@ bool nearIdentity(const btTransform& t) {
     return t.getOrigin().length2() < btScalar(1e-12) && std::abs(q.w()) > btScalar(1 - 1e-7);
 }
 
+Collider* colliderAt(const Entity& e, int index) {
+    if (e.colliders.empty()) return nullptr;
+    if (e.compound && index >= 0 && size_t(index) < e.colliders.size()) return e.colliders[size_t(index)].get();
+    return e.colliders.front().get();
+}
+
 int depthOf(const Transform& t) {
     int d = 0;
     for (const Transform* p = t.parent(); p; p = p->parent()) ++d;
@@ -76,10 +84,15 @@ PhysicsWorld::~PhysicsWorld() {
 void PhysicsWorld::createWorld() {
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
-    broadphase_ = std::make_unique<btDbvtBroadphase>();
+    // Sweep and prune: cars and obstacles move a little every step, and an incremental sort
+    // follows that for a fraction of what re-colliding a bounding-volume tree costs (the 40-car
+    // benchmark: 88 µs against 117). Bodies outside these bounds still collide, but slowly.
+    broadphase_ = std::make_unique<bt32BitAxisSweep3>(btVector3(-5000, -500, -5000), btVector3(5000, 2000, 5000),
+                                                      16384u, nullptr, false);
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
     world_->getPairCache()->setOverlapFilterCallback(&filter_);
+    dispatcher_->setNearCallback(&PhysicsWorld::nearCallback);
     // Statics are left asleep and refreshed by hand when their transform moves.
     world_->setForceUpdateAllAabbs(false);
     world_->setGravity(toBt(gravity_));
@@ -562,7 +575,7 @@ void PhysicsWorld::checkFields() {
 
 // [SECTION] The step
 
-void PhysicsWorld::readPoses() {
+void PhysicsWorld::readPoses(bool beforeStep) {
     for (auto& ep : entities_) {
         Entity& e = *ep;
         SceneObject* o = e.object.get();
@@ -588,30 +601,24 @@ void PhysicsWorld::readPoses() {
             e.co->setWorldTransform(t);
             break;
         }
-        world_->updateSingleAabb(e.co.get());
+        // The step refreshes the bounds of everything awake itself; only sleeping statics, and
+        // queries between steps, need it done here.
+        if (!beforeStep || e.kind == EntityKind::Static) world_->updateSingleAabb(e.co.get());
     }
 }
 
-void PhysicsWorld::sync() {
+void PhysicsWorld::syncFor(bool beforeStep) {
     checkFields();
     if (topologyDirty_) rebuildTopology();
-    readPoses();
+    readPoses(beforeStep);
     syncJoints();
 }
 
 void PhysicsWorld::step(float dt) {
     if (!(dt > 0)) return;
-    sync();
+    syncFor(true);
     prepareDrives(dt);
-    // A manifold keeps old contact points for as long as they stay penetrating, so a trigger
-    // would go on seeing a collider that has long moved across it. Triggers only need this
-    // step's contacts: start their manifolds empty.
-    for (int i = 0, n = dispatcher_->getNumManifolds(); i < n; ++i) {
-        btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
-        const Entity* e0 = entityOf(m->getBody0());
-        const Entity* e1 = entityOf(m->getBody1());
-        if ((e0 && e0->kind == EntityKind::Trigger) || (e1 && e1->kind == EntityKind::Trigger)) m->clearManifold();
-    }
+    stepOverlaps_.clear();
     world_->stepSimulation(btScalar(dt), 0, btScalar(dt));
     ++stats_.steps;
     writePoses();
@@ -804,9 +811,13 @@ void PhysicsWorld::applyLimits(JointState& s) {
     const btScalar hi[3] = {btRadians(l.highX), btRadians(std::abs(l.y)), btRadians(std::abs(l.z))};
     for (int i = 0; i < 3; ++i) {
         switch (l.motion[3 + i]) {
-        case ConfigurableJointMotion::Locked: c.setLimit(3 + i, 0, 0); break;
-        case ConfigurableJointMotion::Limited: c.setLimitReversed(3 + i, std::min(lo[i], hi[i]), std::max(lo[i], hi[i])); break;
-        case ConfigurableJointMotion::Free: c.setLimit(3 + i, 1, -1); break;
+        case ConfigurableJointMotion::Locked: c.setAngularRange(i, 0, 0); break;
+        case ConfigurableJointMotion::Limited: {
+            const btScalar a = btNormalizeAngle(std::min(lo[i], hi[i])), b = btNormalizeAngle(std::max(lo[i], hi[i]));
+            c.setAngularRange(i, -b, -a);
+            break;
+        }
+        case ConfigurableJointMotion::Free: c.setAngularRange(i, 1, -1); break;
         }
     }
     s.limitsApplied = true;
@@ -862,34 +873,71 @@ PhysicsWorld::Pair PhysicsWorld::serialPair(const Collider& a, const Collider& b
     return a.serial_ < b.serial_ ? Pair{a.serial_, b.serial_} : Pair{b.serial_, a.serial_};
 }
 
-namespace {
-Collider* colliderAt(const Entity& e, int index) {
-    if (e.colliders.empty()) return nullptr;
-    if (e.compound && index >= 0 && size_t(index) < e.colliders.size()) return e.colliders[size_t(index)].get();
-    return e.colliders.front().get();
+
+// A trigger needs a yes or no, not contact points: its pairs skip Bullet's contact generation
+// (a penetration depth by EPA for every body part inside the player's trigger) and get a GJK
+// distance test here, at the poses of this step's collision detection. That also keeps them
+// clear of Bullet's contact cache, which holds on to points for as long as they stay
+// penetrating.
+void PhysicsWorld::nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
+    auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    const Entity* ea = entityOf(a);
+    const Entity* eb = entityOf(b);
+    if ((ea && ea->kind == EntityKind::Trigger) || (eb && eb->kind == EntityKind::Trigger)) {
+        if (d.needsCollision(a, b)) get().testTriggerPair(a, b);
+        return;
+    }
+    btCollisionDispatcher::defaultNearCallback(pair, d, info);
 }
+
+namespace {
+
+// The convex pieces of a collision object in the world, with the index of the collider each
+// belongs to.
+template <class F> void forEachConvex(const btCollisionObject* co, const Entity& e, F&& f) {
+    const btCollisionShape* s = co->getCollisionShape();
+    if (e.compound) {
+        const auto* c = static_cast<const btCompoundShape*>(s);
+        for (int i = 0; i < c->getNumChildShapes(); ++i)
+            if (c->getChildShape(i)->isConvex())
+                f(static_cast<const btConvexShape*>(c->getChildShape(i)), co->getWorldTransform() * c->getChildTransform(i), i);
+    } else if (s->isConvex()) {
+        f(static_cast<const btConvexShape*>(s), co->getWorldTransform(), 0);
+    }
+}
+
+bool touching(const btConvexShape* a, const btTransform& ta, const btConvexShape* b, const btTransform& tb) {
+    btGjkEpaSolver2::sResults r;
+    // Measured between the shapes' cores; the margins (a sphere's whole radius) come off after.
+    if (btGjkEpaSolver2::Distance(a, ta, b, tb, tb.getOrigin() - ta.getOrigin(), r))
+        return r.distance <= a->getMargin() + b->getMargin() + btScalar(1e-5);
+    return r.status == btGjkEpaSolver2::sResults::Penetrating;
+}
+
 } // namespace
+
+void PhysicsWorld::testTriggerPair(const btCollisionObject* a, const btCollisionObject* b) {
+    const Entity* ea = entityOf(a);
+    const Entity* eb = entityOf(b);
+    if (!ea || !eb) return;
+    forEachConvex(a, *ea, [&](const btConvexShape* sa, const btTransform& ta, int ia) {
+        forEachConvex(b, *eb, [&](const btConvexShape* sb, const btTransform& tb, int ib) {
+            if (!touching(sa, ta, sb, tb)) return;
+            Collider* ca = colliderAt(*ea, ia);
+            Collider* cb = colliderAt(*eb, ib);
+            if (!ca || !cb || ca == cb || !ca->registered_ || !cb->registered_) return;
+            // The trigger's object hears first; between two triggers, the one enabled first.
+            const bool swap = ca->isTrigger != cb->isTrigger ? !ca->isTrigger : cb->serial_ < ca->serial_;
+            if (swap) std::swap(ca, cb);
+            stepOverlaps_.push_back({serialPair(*ca, *cb), ca, cb});
+        });
+    });
+}
 
 void PhysicsWorld::updateTriggers() {
     std::vector<Overlap> now;
-    const int n = dispatcher_->getNumManifolds();
-    for (int i = 0; i < n; ++i) {
-        btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
-        const Entity* e0 = entityOf(m->getBody0());
-        const Entity* e1 = entityOf(m->getBody1());
-        if (!e0 || !e1 || (e0->kind != EntityKind::Trigger && e1->kind != EntityKind::Trigger)) continue;
-        for (int p = 0; p < m->getNumContacts(); ++p) {
-            const btManifoldPoint& pt = m->getContactPoint(p);
-            if (pt.getDistance() > 0) continue; // near, not touching
-            Collider* a = colliderAt(*e0, pt.m_index0);
-            Collider* b = colliderAt(*e1, pt.m_index1);
-            if (!a || !b || a == b || !a->registered_ || !b->registered_) continue;
-            // The trigger's object hears first; between two triggers, the one enabled first.
-            const bool swap = a->isTrigger != b->isTrigger ? !a->isTrigger : b->serial_ < a->serial_;
-            if (swap) std::swap(a, b);
-            now.push_back({serialPair(*a, *b), a, b});
-        }
-    }
+    now.swap(stepOverlaps_);
     std::sort(now.begin(), now.end());
     now.erase(std::unique(now.begin(), now.end(), [](const Overlap& x, const Overlap& y) { return x.key == y.key; }),
               now.end());

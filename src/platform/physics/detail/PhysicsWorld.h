@@ -109,7 +109,7 @@ public:
     void add(ConfigurableJoint& j);
     void remove(ConfigurableJoint& j);
 
-    void sync();
+    void sync() { syncFor(false); }
     void step(float dt);
 
     bool raycast(glm::vec3 origin, glm::vec3 dir, RaycastHit& hit, float maxDistance, bool hitTriggers);
@@ -142,8 +142,9 @@ private:
     std::unique_ptr<Entity> buildEntity(EntityKind kind, Rigidbody* rb, std::vector<Collider*> cols,
                                         Rigidbody* attached, const Entity* previous);
     void destroyEntity(Entity& e);
+    void syncFor(bool beforeStep);
     void checkFields();
-    void readPoses();
+    void readPoses(bool beforeStep);
     void syncJoints();
     void buildJoint(JointState& s);
     void dropJoint(JointState& s);
@@ -163,6 +164,8 @@ private:
     void queueExitsOf(const Collider& c);
     void dispatch();
 
+    static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info);
+    void testTriggerPair(const btCollisionObject* a, const btCollisionObject* b);
     struct Filter final : btOverlapFilterCallback {
         PhysicsWorld* w = nullptr;
         bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
@@ -170,7 +173,7 @@ private:
 
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
-    std::unique_ptr<btDbvtBroadphase> broadphase_;
+    std::unique_ptr<btBroadphaseInterface> broadphase_;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
     Filter filter_;
@@ -190,6 +193,7 @@ private:
         bool operator<(const Overlap& o) const { return key < o.key; }
     };
     std::vector<Overlap> overlaps_; // sorted by key
+    std::vector<Overlap> stepOverlaps_; // found by this step's collision detection
     std::vector<Entity*> writeOrder_; // dynamic entities, parents before children
     std::vector<TriggerEvent> events_;
     bool dispatching_ = false;
