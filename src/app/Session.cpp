@@ -10,8 +10,6 @@
 
 #include <SDL2/SDL.h>
 
-#include <memory>
-
 namespace jw {
 
 static std::string userDataFolder() {
@@ -36,10 +34,6 @@ void startSession(const SessionOptions& o) {
 
 void endSession() { Engine::get().reset(); }
 
-std::function<void()> botStep() {
-    // Shared so that the window loop's copies of the step drive one bot.
-    auto bot = std::make_shared<Bot>();
-    return [bot] { bot->beforeFrame(); };
-}
+std::function<void()> botStep() { return makeBotStep(); }
 
 } // namespace jw
