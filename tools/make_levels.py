@@ -194,8 +194,11 @@ def car_model(name, look, active=True):
     kids.append(obj("NearMissZone", tag="Car",
                     components=[{"type": "BoxCollider", "isTrigger": True, "size": [w + 2.6, 2.2, l + 2.4]}]))
     y = r + h / 2 - 0.05
+    # Knives find a car's model by its own trigger (tag "CarMesh"); the solid body stays on the
+    # root, so the player's contacts never see this one as a car.
     return obj(name, pos=(0, y, 0), tag="CarMesh", active=active,
-               components=shape("box", (w, h, l), look["body"]), children=kids)
+               components=shape("box", (w, h, l), look["body"]) +
+               [{"type": "BoxCollider", "isTrigger": True, "size": [w, h, l]}], children=kids)
 
 
 def car_template(name, look):
@@ -470,6 +473,48 @@ def add_coins(lv, coin_t, spots):
     return root
 
 
+def hazard_templates():
+    """The hazard templates that tools/make_hazards.py writes (their root objects), by file name."""
+    out = {}
+    for name in ("RotatingBar", "SlidingWall", "SlicerBlade", "Drone", "Balloon"):
+        p = os.path.join(ASSETS, "templates", f"{name}.json")
+        if os.path.exists(p):
+            with open(p) as f:
+                out[name] = json.load(f)["objects"][0]
+        else:
+            print(f"templates/{name}.json not found (run tools/make_hazards.py): left out", file=sys.stderr)
+    return out
+
+
+def add_hazards(lv, t, hazards, streets, finish_z, lm):
+    """Places hazards by street: ("RotatingBar", street index or "finish", dx, dz). A street's z is
+    the sidewalk in front of it (index 0 is the start sidewalk); the drone kit also arms the level
+    manager's drone boost, and balloons rise to the camera at a win."""
+    balloons = []
+    for name, where, dx, dz in hazards:
+        tpl = t.get("hazards", {}).get(name)
+        if tpl is None:
+            continue
+        if where == "finish":
+            z = finish_z
+        else:
+            z = streets[where][0] - 2.0 if where < len(streets) else finish_z - 2.0
+        pos = (dx, 0.05 if name != "Balloon" else 0, round(z + dz, 2))
+        o = inline(tpl, lv.ids, pos=pos)
+        if name == "Balloon":
+            balloons.append(o)  # they wait, switched off, for the win
+            continue
+        lv.add(o)
+        if name == "Drone":
+            lm["activateTrigger"] = ref(find(o, "DronePad"))
+    if balloons:
+        party = obj("Celebration", active=False, children=balloons)
+        party["id"] = lv.ids.take()
+        lv.roots.append(party)
+        switch = lv.add(obj("CelebrationSwitch", components=[{"type": "ObjectSwitch", "target": ref(party)}]))
+        lm["OnLevelComplete"] = [{"target": ref(switch, "ObjectSwitch"), "op": "Activate"}]
+
+
 def street_level(name, t, spec):
     """A level for the ragdoll: spec has streets (list of lane lists), finish z, coins."""
     lv = Level(name)
@@ -517,6 +562,7 @@ def street_level(name, t, spec):
     lm = {"type": "LevelManager", "cameraEffector": ref(fx, "CameraEffector"),
           "winBackWall": ref(wall), "winFollowOffsetChagne": [0, 11, -13],
           "offsetChangeDuration": 1.5, "winFollowChangeDuration": 1.5}
+    add_hazards(lv, t, spec.get("hazards", []), streets, finish_z, lm)
     lv.add(obj("LevelManager", components=[lm]))
     lv.add(obj("FpsViewer", components=[{"type": "FpsViewer"}], active=spec.get("fps", False)))
     return lv
@@ -582,25 +628,33 @@ def level_specs():
                                          lane(-1, 8.0, 1, ["Car_Taxi"], 0.6)],
                                         [lane(1, 11.5, 2, ["Car_Sedan"], 0.85, ["car_blue", "car_white"]),
                                          lane(-1, 10.0, 1, ["Car_Bus"], 0.3)]],
-                               crowd=8, fps=False)
+                               crowd=8, fps=False,
+                               hazards=[("SlicerBlade", 0, -2.5, 0.8), ("RotatingBar", 1, 3.4, 0.0),
+                                        ("Drone", 1, 0.0, 0.0), ("SlidingWall", 2, -2.0, 0.5),
+                                        ("Balloon", "finish", -2.0, 2.0), ("Balloon", "finish", 2.5, 3.0)])
     first = [
         # 0-1: one quiet two-lane street
-        dict(streets=[[lane(1, 9.0, 1, ["Car_Sedan"], 0.2), lane(-1, 10.0, 1, ["Car_Taxi"], 0.7)]], crowd=6, seed=1),
+        dict(streets=[[lane(1, 9.0, 1, ["Car_Sedan"], 0.2), lane(-1, 10.0, 1, ["Car_Taxi"], 0.7)]], crowd=6, seed=1,
+             hazards=[("Balloon", "finish", -2.0, 2.0), ("Balloon", "finish", 2.5, 3.0)]),
         # 0-2: a one-lane street, then a two-lane one
         dict(streets=[[lane(1, 8.0, 1, ["Car_Taxi"], 0.0)],
                       [lane(-1, 11.0, 2, ["Car_Sedan"], 0.5, ["car_blue", "car_red"]), lane(1, 9.0, 1, ["Car_Taxi"], 0.1)]],
-             crowd=8, seed=2),
+             crowd=8, seed=2, hazards=[("RotatingBar", 1, 3.4, 0.0), ("Balloon", "finish", 0.0, 3.0)]),
         # 0-3: a bus on the far side
         dict(streets=[[lane(1, 11.0, 2, ["Car_Sedan"], 0.3, ["car_white", "car_purple"]), lane(-1, 11.0, 1, ["Car_Bus"], 0.5)],
-                      [lane(1, 8.0, 1, ["Car_Taxi"], 0.8)]], crowd=8, seed=3),
+                      [lane(1, 8.0, 1, ["Car_Taxi"], 0.8)]], crowd=8, seed=3,
+             hazards=[("SlicerBlade", 0, -2.5, 0.8), ("RotatingBar", 1, -3.4, 0.0), ("Balloon", "finish", 0.0, 3.0)]),
         # 0-4: three streets
         dict(streets=[[lane(-1, 11.0, 2, ["Car_Sedan", "Car_Taxi"], 0.4)],
                       [lane(1, 8.0, 1, ["Car_Sedan"], 0.1, ["car_green"]), lane(-1, 11.0, 1, ["Car_Bus"], 0.9)],
-                      [lane(1, 11.0, 2, ["Car_Taxi", "Car_Sedan"], 0.6)]], crowd=10, seed=4),
+                      [lane(1, 11.0, 2, ["Car_Taxi", "Car_Sedan"], 0.6)]], crowd=10, seed=4,
+             hazards=[("Drone", 1, 0.0, 0.0), ("SlidingWall", 2, -2.0, 0.5), ("Balloon", "finish", 0.0, 3.0)]),
         # 0-5: the country's last crossing: two busy streets
         dict(streets=[[lane(1, 11.0, 2, ["Car_Sedan", "Car_Taxi"], 0.2), lane(-1, 8.0, 1, ["Car_Taxi"], 0.7)],
                       [lane(1, 11.5, 2, ["Car_Sedan"], 0.05, ["car_blue", "car_red"]), lane(-1, 10.0, 1, ["Car_Bus"], 0.45)]],
-             gap=5.0, crowd=12, seed=5),
+             gap=5.0, crowd=12, seed=5,
+             hazards=[("SlicerBlade", 0, -2.5, 0.8), ("RotatingBar", 1, 3.4, 0.0), ("SlidingWall", 2, -2.0, 0.5),
+                      ("Balloon", "finish", -2.0, 2.0), ("Balloon", "finish", 2.5, 3.0)]),
     ]
     for i, s in enumerate(first):
         specs[f"Level_0_{i + 1}"] = s
@@ -661,6 +715,7 @@ def main():
         written.append(p)
 
     t = {"cars": {k: templates[k] for k in CAR_LOOKS}, "coin": templates["Coin"], "finish": templates["Finish"],
+         "hazards": hazard_templates(),
          "crowd": templates["CrowdMember"], "hop": templates["HopPlayer"],
          "skins": {s[0]: templates[s[0]] for s in SKINS if s[0] in templates}}
     only = set(filter(None, args.only.split(",")))
