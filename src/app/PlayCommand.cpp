@@ -55,6 +55,7 @@ int playCommand(const Args& args) {
     const int index = level.empty() ? 0 : levelIndexOrThrow(level);
     if (!Window::displayAvailable())
         throw UsageError("no display to open a window on; `jaywalk sim` plays headless");
+    Sounds::preloadInBackground(); // the music is made while the window opens
     startSession(session);
     WindowLoop loop;
     std::string err;
@@ -95,6 +96,7 @@ int shotCommand(const Args& args) {
     }
     if (!Window::displayAvailable()) throw UsageError("no display (run it under xvfb-run)");
     if (session.dataDir.empty()) session.memoryOnly = true; // a picture changes no saved progress
+    Sounds::preloadInBackground();
     startSession(session);
     WindowLoop loop;
     std::string err;
