@@ -216,7 +216,7 @@ TEST(ConfigurableJoint, DrivesReadInfinityAsTheStringInfOrAnOmittedValue) {
             continue;
         }
         w.load(scene);
-        const JointDrive& d = w.get<ConfigurableJoint>("J")->angularXDrive;
+        const JointDrive d = w.get<ConfigurableJoint>("J")->angularXDrive; // a copy: the next world resets this one
         EXPECT_EQ(d.positionSpring, c.spring);
         EXPECT_EQ(d.positionDamper, c.damper);
         EXPECT_EQ(d.maximumForce, c.force);

@@ -34,7 +34,6 @@ public:
     int prepareDrives(btScalar h, const btQuaternion& target, const AxisDrive drives[3]);
     int activeRanges() const { return activeRanges_; }
     int softRows() const { return numRows_; }
-    void clearDrives() { numRows_ = 0; }
 
     void getInfo1(btConstraintInfo1* info) override;
     void getInfo2(btConstraintInfo2* info) override;

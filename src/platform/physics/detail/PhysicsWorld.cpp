@@ -71,6 +71,9 @@ PhysicsWorld& PhysicsWorld::get() {
 }
 
 PhysicsWorld::PhysicsWorld() {
+    // The handle table and the engine must outlive this world (its destructor resolves
+    // references): statics die in reverse order of construction, so make them exist first.
+    (void)Object::liveCount();
     filter_.w = this;
     createWorld();
     Engine::get().addSystem(this);
