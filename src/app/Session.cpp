@@ -34,6 +34,11 @@ void startSession(const SessionOptions& o) {
 
 void endSession() { Engine::get().reset(); }
 
-std::function<void()> botStep() { return makeBotStep(); }
+std::function<void()> botStep() {
+    // A picture is of one level: the bot plays it but leaves the end panel on screen.
+    BotOptions o;
+    o.answerEndPanels = false;
+    return makeBotStep(o);
+}
 
 } // namespace jw
