@@ -560,7 +560,7 @@ def street_level(name, t, spec):
             "city": {"LevelIndex": [1, 2, 3, 4, 5]}, "desert": {"LevelIndex": [6, 7, 8, 9, 10]},
             "snow": {"LevelIndex": [11, 12, 13, 14, 15]}}]))
     lm = {"type": "LevelManager", "cameraEffector": ref(fx, "CameraEffector"),
-          "winBackWall": ref(wall), "winFollowOffsetChagne": [0, 11, -13],
+          "winBackWall": ref(wall), "winFollowOffsetChagne": [0, 4.5, -7.5],
           "offsetChangeDuration": 1.5, "winFollowChangeDuration": 1.5}
     add_hazards(lv, t, spec.get("hazards", []), streets, finish_z, lm)
     lv.add(obj("LevelManager", components=[lm]))
