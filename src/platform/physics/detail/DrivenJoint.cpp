@@ -20,8 +20,8 @@ int DrivenJoint::prepareDrives(btScalar h, const btQuaternion& target, const Axi
     numRows_ = 0;
     if (h <= 0) return 0;
     calculateTransforms();
-    btRigidBody& ra = getRigidBodyA();
-    btRigidBody& rb = getRigidBodyB();
+    btRigidBody& a = getRigidBodyA();
+    btRigidBody& b = getRigidBodyB();
     // Spring2 gives a range two solver rows every step, wherever the joint is. A row only pushes
     // when the joint closes on its end faster than ERP × distance / h (Bullet's limits brake a
     // fast approach early), so it is kept while distance < h (|rate| + 2 rad/s) / ERP and left
@@ -31,7 +31,7 @@ int DrivenJoint::prepareDrives(btScalar h, const btQuaternion& target, const Axi
         Range& r = ranges_[i];
         if (!(r.lo < r.hi)) continue;
         const btScalar a = getAngle(i);
-        const btScalar rate = getAxis(i).dot(ra.getAngularVelocity() - rb.getAngularVelocity());
+        const btScalar rate = getAxis(i).dot(a.getAngularVelocity() - b.getAngularVelocity());
         const btScalar margin = h * (btFabs(rate) + 2) / m_angularLimits[i].m_stopERP;
         const bool near = a - r.lo < margin || r.hi - a < margin;
         m_angularLimits[i].m_loLimit = near ? r.lo : 1;
@@ -42,8 +42,6 @@ int DrivenJoint::prepareDrives(btScalar h, const btQuaternion& target, const Axi
     // The angles Bullet's rows measure for the target pose (same convention as getAngle).
     btVector3 goal;
     matrixToEulerXYZ(btMatrix3x3(target), goal);
-    btRigidBody& a = getRigidBodyA();
-    btRigidBody& b = getRigidBodyB();
     const btMatrix3x3 invI = a.getInvInertiaTensorWorld() + b.getInvInertiaTensorWorld();
     int explicitRows = 0;
     for (int i = 0; i < 3; ++i) {
@@ -59,7 +57,7 @@ int DrivenJoint::prepareDrives(btScalar h, const btQuaternion& target, const Axi
         const btScalar hkd = h * dr.spring + dr.damper;
         const btScalar cfm = effMass / (h * hkd);
         if (cfm >= kExplicitCfm) {
-            // The angle grows with ax · (ωA − ωB); push both ends apart about the axis.
+            // The angle grows with ax · (ωA − ωB): equal and opposite torques on the two ends.
             const btScalar rate = ax.dot(a.getAngularVelocity() - b.getAngularVelocity());
             const btScalar torque = std::clamp(-dr.spring * err - dr.damper * rate, -dr.maxForce, dr.maxForce);
             if (a.getInvMass() > 0) a.applyTorque(ax * torque);
