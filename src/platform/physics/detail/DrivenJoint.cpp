@@ -30,10 +30,10 @@ int DrivenJoint::prepareDrives(btScalar h, const btQuaternion& target, const Axi
     for (int i = 0; i < 3; ++i) {
         Range& r = ranges_[i];
         if (!(r.lo < r.hi)) continue;
-        const btScalar a = getAngle(i);
+        const btScalar angle = getAngle(i);
         const btScalar rate = getAxis(i).dot(a.getAngularVelocity() - b.getAngularVelocity());
         const btScalar margin = h * (btFabs(rate) + 2) / m_angularLimits[i].m_stopERP;
-        const bool near = a - r.lo < margin || r.hi - a < margin;
+        const bool near = angle - r.lo < margin || r.hi - angle < margin;
         m_angularLimits[i].m_loLimit = near ? r.lo : 1;
         m_angularLimits[i].m_hiLimit = near ? r.hi : -1;
         r.applied = near;
