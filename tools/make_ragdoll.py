@@ -202,7 +202,10 @@ def build():
     parts += legs_r + legs_l
     parts.append({"id": COM, "name": "COM", "transform": {"position": [0, round(0.75 - drop, 5), 0]}, "children": [
         {"id": 33, "name": "CameraTarget"},
-        {"id": 34, "name": "DronePoint", "transform": {"position": [0, 1.1, -0.6]}},
+        # The drone knows it has reached the player when its trigger meets a child of "COM":
+        # this small sphere is that child.
+        {"id": 34, "name": "DronePoint", "transform": {"position": [0, 1.1, -0.6]},
+         "components": [{"type": "SphereCollider", "isTrigger": True, "radius": 0.3}]},
     ]})
     # Parts in the controller's order; the file lists them the same way.
     order = [UPPER, HIPS, ARM_R, ARM_L, THIGH_R, SHIN_R, FOOT_R, THIGH_L, SHIN_L, FOOT_L, COM]

@@ -516,7 +516,7 @@ def write_ui(with_steering):
 # Levels whose drone zone makes the drone offer instead of the start boost offer.
 DRONE_LEVELS = [4, 9, 14, 16]  # the fourth level of each country and the street test level
 # The tap steering's push (a steady force while a control is held).
-STEER_SPEED = 60
+STEER_SPEED = 70  # the push the character was tuned with (jaywalk lab ragdoll --force 70)
 
 if __name__ == "__main__":
     with_steering = "--no-steering" not in sys.argv

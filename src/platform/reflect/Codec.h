@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -65,6 +66,13 @@ template <class T, class = void> struct Codec {
 
 template <class T> struct Codec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
     static void read(const Json& j, T& v, LoadContext& ctx, const std::string& path) {
+        if constexpr (std::is_floating_point_v<T>) {
+            // JSON has no infinity: the saver writes it as a word, read it back the same way.
+            if (j.is_string() && (j.get<std::string>() == "inf" || j.get<std::string>() == "-inf")) {
+                v = j.get<std::string>() == "inf" ? std::numeric_limits<T>::infinity() : -std::numeric_limits<T>::infinity();
+                return;
+            }
+        }
         if (!j.is_number()) return ctx.error(path, "expected number");
         if constexpr (std::is_integral_v<T>) {
             if (!j.is_number_integer()) return ctx.error(path, "expected integer");

@@ -180,3 +180,20 @@ TEST(SceneFiles, DesignTimeCommandRunsWithoutCallbacksInEditMode) {
 
 } // namespace
 } // namespace jw::test
+
+namespace jw::test {
+namespace {
+
+TEST(SceneFiles, InfinityIsSavedAsAWordAndReadBack) {
+    TestWorld w;
+    Scene& s = w.load(R"({"objects":[{"id":1,"name":"A","components":[{"type":"Probe","speed":"inf"}]}]})");
+    EXPECT_EQ(w.get<Probe>("A")->speed, std::numeric_limits<float>::infinity());
+    const std::string text = saveSceneText(s);
+    EXPECT_NE(text.find("\"speed\": \"inf\""), std::string::npos) << text;
+    w.load(text);
+    EXPECT_EQ(w.get<Probe>("A")->speed, std::numeric_limits<float>::infinity());
+    EXPECT_THROW(w.load(R"({"objects":[{"id":1,"name":"A","components":[{"type":"Probe","speed":"lots"}]}]})"), AssetError);
+}
+
+} // namespace
+} // namespace jw::test
