@@ -939,14 +939,15 @@ void PhysicsWorld::testTriggerPair(const btCollisionObject* a, const btCollision
 }
 
 void PhysicsWorld::updateTriggers() {
-    std::vector<Overlap> now;
-    now.swap(stepOverlaps_);
+    // The two lists swap roles every step, so both keep their storage: no allocation per step.
+    std::vector<Overlap>& now = stepOverlaps_;
     std::sort(now.begin(), now.end());
     now.erase(std::unique(now.begin(), now.end(), [](const Overlap& x, const Overlap& y) { return x.key == y.key; }),
               now.end());
     // Exits first, then enters, each in a fixed order.
     size_t i = 0, k = 0;
-    std::vector<TriggerEvent> enters;
+    std::vector<TriggerEvent>& enters = enterScratch_;
+    enters.clear();
     while (i < overlaps_.size() || k < now.size()) {
         if (k == now.size() || (i < overlaps_.size() && overlaps_[i].key < now[k].key)) {
             events_.push_back({false, overlaps_[i].a, overlaps_[i].b});
@@ -960,7 +961,7 @@ void PhysicsWorld::updateTriggers() {
         }
     }
     events_.insert(events_.end(), enters.begin(), enters.end());
-    overlaps_ = std::move(now);
+    std::swap(overlaps_, stepOverlaps_); // the old list is cleared and refilled next step
 }
 
 void PhysicsWorld::queueExitsOf(const Collider& c) {

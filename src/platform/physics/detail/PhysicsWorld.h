@@ -196,6 +196,7 @@ private:
     std::vector<Overlap> stepOverlaps_; // found by this step's collision detection
     std::vector<Entity*> writeOrder_; // dynamic entities, parents before children
     std::vector<TriggerEvent> events_;
+    std::vector<TriggerEvent> enterScratch_; // kept between steps
     bool dispatching_ = false;
 
     int iterations_ = 30;
