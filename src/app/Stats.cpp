@@ -28,18 +28,20 @@ std::string RunStats::json() const {
     const size_t half = cpuMs.size() / 2;
     std::vector<double> steady(cpuMs.begin() + long(half), cpuMs.end());
     std::vector<double> steadyLogic(logicMs.begin() + long(std::min(half, logicMs.size())), logicMs.end());
-    uint64_t steadyAllocs = 0, maxAllocs = 0;
+    uint64_t steadyAllocs = 0, maxAllocs = 0, framesWithAllocs = 0;
     for (size_t i = half; i < allocs.size(); ++i) {
         steadyAllocs += allocs[i];
         maxAllocs = std::max(maxAllocs, allocs[i]);
+        framesWithAllocs += allocs[i] > 0;
     }
     const size_t n = allocs.size() > half ? allocs.size() - half : 1;
     char buf[512];
     std::snprintf(buf, sizeof buf,
                   "{\"first_frame_ms\":%.1f,\"frames\":%zu,\"cpu_ms_median\":%.3f,\"cpu_ms_p95\":%.3f,\"logic_ms_median\":%.3f,"
-                  "\"allocs_per_frame\":%.2f,\"allocs_max_frame\":%llu,\"alloc_counting\":%s}",
+                  "\"allocs_per_frame\":%.2f,\"allocs_max_frame\":%llu,\"frames_with_allocs\":%llu,\"alloc_counting\":%s}",
                   firstFrameMs, cpuMs.size(), percentile(steady, 0.5), percentile(steady, 0.95), percentile(steadyLogic, 0.5),
-                  double(steadyAllocs) / double(n), (unsigned long long)maxAllocs, allocations ? "true" : "false");
+                  double(steadyAllocs) / double(n), (unsigned long long)maxAllocs, (unsigned long long)framesWithAllocs,
+                  allocations ? "true" : "false");
     return buf;
 }
 
