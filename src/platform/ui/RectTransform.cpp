@@ -154,8 +154,11 @@ void walk(const std::function<void(SceneObject&, const UiPlacement&)>& visit) {
         ~Depth() { --depth; }
     } guard;
     Engine::get().FindObjectsOfType(canvases);
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    // An insertion sort: stable like std::stable_sort, without its temporary buffer (the list
+    // holds a canvas or two).
+    for (size_t i = 1; i < canvases.size(); ++i)
+        for (size_t j = i; j > 0 && canvases[j]->sortingOrder < canvases[j - 1]->sortingOrder; --j)
+            std::swap(canvases[j], canvases[j - 1]);
     for (Canvas* c : canvases) {
         Frame f;
         f.lmax = c->size();
