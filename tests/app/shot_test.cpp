@@ -1,0 +1,92 @@
+// `jaywalk shot` as the README uses it: a real window under a (virtual) X server, level 0-1, a
+// PNG whose regions look like the game. Colour statistics, not exact pixels: software and
+// hardware GL draw slightly differently.
+
+#include "support/TempAssets.h"
+
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+
+namespace jw::test {
+namespace {
+
+struct Region {
+    double grey = 0;   // share of unsaturated pixels: asphalt, kerbs, pavements
+    double asphalt = 0; // of which dark: the road itself
+    double bright = 0; // share of near-white pixels (interface cards, crossings)
+    double vivid = 0;  // share of strongly coloured pixels (buttons, coins, sky)
+    double lumaSpread = 0;
+};
+
+Region measure(const unsigned char* px, int w, int y0, int y1) {
+    Region r;
+    double sum = 0, sum2 = 0;
+    long n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* p = px + (size_t(y) * size_t(w) + size_t(x)) * 4;
+            const int mx = std::max({p[0], p[1], p[2]}), mn = std::min({p[0], p[1], p[2]});
+            const double l = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+            if (mx - mn < 32 && l > 40 && l < 235) r.grey += 1;
+            if (mx - mn < 32 && l > 40 && l < 120) r.asphalt += 1;
+            if (mn > 225) r.bright += 1;
+            if (mx - mn > 90) r.vivid += 1;
+            sum += l;
+            sum2 += l * l;
+            ++n;
+        }
+    r.grey /= double(n);
+    r.asphalt /= double(n);
+    r.bright /= double(n);
+    r.vivid /= double(n);
+    const double mean = sum / double(n);
+    r.lumaSpread = std::sqrt(std::max(0.0, sum2 / double(n) - mean * mean));
+    return r;
+}
+
+TEST(Screenshot, LevelOneShowsTheInterfaceOverTheStreet) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (./dev test runs this under xvfb-run)";
+    TempDir dir;
+    const std::string out = dir.path() + "/shot.png";
+    const char* exe = std::getenv("JW_JAYWALK");
+    const std::string cmd = std::string(exe ? exe : "./build/jaywalk") +
+                            " shot --level 0-1 --frames 30 --size 360x640 --out " + out + " >/dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
+
+    int w = 0, h = 0, channels = 0;
+    unsigned char* px = stbi_load(out.c_str(), &w, &h, &channels, 4);
+    ASSERT_NE(px, nullptr);
+    EXPECT_EQ(w, 360);
+    EXPECT_EQ(h, 640);
+    const Region whole = measure(px, w, 0, h);
+    const Region top = measure(px, w, 0, h / 8);          // settings button, counters
+    const Region middle = measure(px, w, h * 3 / 10, h * 3 / 5); // the street ahead
+    const Region bottom = measure(px, w, h * 5 / 6, h);   // the tap controls
+    stbi_image_free(px);
+
+    EXPECT_GT(whole.lumaSpread, 20) << "the picture is nearly blank";
+    EXPECT_GT(top.bright, 0.01) << "no interface at the top";
+    EXPECT_GT(middle.grey, 0.5) << "no street in the middle";
+    EXPECT_GT(middle.asphalt, 0.1) << "no road in the middle";
+    EXPECT_GT(bottom.vivid, 0.1) << "no tap controls at the bottom";
+}
+
+TEST(Screenshot, BadRequestsAreRefusedWithOneLine) {
+    const char* exe = std::getenv("JW_JAYWALK");
+    const std::string base = std::string(exe ? exe : "./build/jaywalk") + " shot ";
+    for (const char* args : {"--level 7-7 --out /tmp/x.png", "--level 0-1 --size 12x34 --out /tmp/x.png",
+                             "--level 0-1 --out /nonexistent-dir/x.png", "--level Nowhere --out /tmp/x.png"}) {
+        const int status = std::system((base + args + " >/dev/null 2>&1").c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << args;
+    }
+}
+
+} // namespace
+} // namespace jw::test
