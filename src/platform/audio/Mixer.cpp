@@ -34,7 +34,7 @@ void Mixer::releaseFinished() {
 }
 
 void Mixer::targetGains(const Voice& v, float& l, float& r) const {
-    // Equal-power pan, scaled so the centre keeps unity gain on both sides.
+    // Equal-power pan, scaled so the centre keeps full gain on both sides.
     float angle = (std::clamp(v.pan, -1.0f, 1.0f) + 1) * 0.25f * 3.14159265f;
     float g = v.volume * busVolume_[size_t(v.bus)] * master_;
     l = std::cos(angle) * 1.41421356f * g;
