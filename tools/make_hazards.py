@@ -17,44 +17,7 @@ import os
 import subprocess
 import sys
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-ASSETS = os.path.join(ROOT, "assets")
-
-
-def mat(name):
-    return {"asset": f"materials/{name}.json"}
-
-
-def obj(name, pos=None, rot=None, tag=None, active=True, components=None, children=None):
-    o = {"name": name}
-    if tag:
-        o["tag"] = tag
-    if not active:
-        o["active"] = False
-    t = {}
-    if pos is not None:
-        t["position"] = list(pos)
-    if rot is not None:
-        t["rotation"] = list(rot)
-    if t:
-        o["transform"] = t
-    if components:
-        o["components"] = components
-    if children:
-        o["children"] = children
-    return o
-
-
-def shape(primitive, size, material, shadows=True):
-    r = {"type": "MeshRenderer", "materials": [mat(material)]}
-    if not shadows:
-        r["castShadows"] = False
-    return [{"type": "MeshFilter", "primitive": primitive, "size": list(size)}, r]
-
-
-def part(name, primitive, size, material, pos=(0, 0, 0), rot=None, extra=None, **kw):
-    return obj(name, pos=pos, rot=rot, components=shape(primitive, size, material, **kw) + (extra or []))
-
+from scene_kit import ASSETS, ROOT, comp, mat, obj, part, ref, shape
 
 def box_collider(size, center=None, trigger=False):
     c = {"type": "BoxCollider", "size": list(size)}
@@ -88,18 +51,6 @@ def number(objects):
     return names
 
 
-def ref(o, component=None):
-    r = {"ref": o["id"]}
-    if component:
-        r["component"] = component
-    return r
-
-
-def comp(o, type_):
-    return next(c for c in o["components"] if c["type"] == type_)
-
-
-# --------------------------------------------------------------------------- templates
 
 def rotating_bar():
     """A post with an arm sweeping round it once every 3 s, across a sidewalk or a lane."""

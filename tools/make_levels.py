@@ -18,46 +18,7 @@ import os
 import subprocess
 import sys
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-ASSETS = os.path.join(ROOT, "assets")
-
-
-def mat(name):
-    return {"asset": f"materials/{name}.json"}
-
-
-def obj(name, pos=None, rot=None, scale=None, tag=None, active=True, components=None, children=None):
-    o = {"name": name}
-    if tag:
-        o["tag"] = tag
-    if not active:
-        o["active"] = False
-    t = {}
-    if pos is not None:
-        t["position"] = list(pos)
-    if rot is not None:
-        t["rotation"] = list(rot)
-    if scale is not None:
-        t["scale"] = list(scale)
-    if t:
-        o["transform"] = t
-    if components:
-        o["components"] = components
-    if children:
-        o["children"] = children
-    return o
-
-
-def shape(primitive, size, material, shadows=True):
-    r = {"type": "MeshRenderer", "materials": [mat(material)]}
-    if not shadows:
-        r["castShadows"] = False
-    return [{"type": "MeshFilter", "primitive": primitive, "size": list(size)}, r]
-
-
-def part(name, primitive, size, material, pos=(0, 0, 0), rot=None, **kw):
-    return obj(name, pos=pos, rot=rot, components=shape(primitive, size, material, **kw))
-
+from scene_kit import ASSETS, ROOT, comp, mat, obj, part, ref, shape, write_json
 
 # --------------------------------------------------------------------------- ids and refs
 
@@ -137,26 +98,9 @@ def find(o, path):
     return o
 
 
-def comp(o, type_):
-    return next(c for c in o.get("components", []) if c["type"] == type_)
-
-
-def ref(o, component=None):
-    r = {"ref": o["id"]}
-    if component:
-        r["component"] = component
-    return r
-
-
 def template_file(root):
     return {"objects": [root]}
 
-
-def write_json(path, data):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as f:
-        json.dump(data, f, indent=2)
-        f.write("\n")
 
 
 # --------------------------------------------------------------------------- templates
