@@ -15,13 +15,24 @@
 #include "platform/ui/UiDraw.h"
 
 #include <SDL2/SDL.h>
+#include <X11/Xlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 namespace jw {
 
+// Xlib ends the process from inside whatever call noticed the display is gone, in the middle of
+// a frame; leave at once instead of running destructors on a half-done frame. Nothing is lost:
+// every stored setting is on disk the moment it changes.
+static int onDisplayGone(Display*) {
+    std::fputs("jaywalk: the display went away\n", stderr);
+    std::_Exit(1);
+}
+
 bool WindowLoop::open(const WindowLoopOptions& o, std::string* error) {
+    XSetIOErrorHandler(onDisplayGone);
     options_ = o;
     GlAppOptions ao;
     ao.window.size = o.size;
