@@ -221,9 +221,9 @@ glm::vec3 defaultSize(const std::string& name) {
 
 MeshPtr byName(const std::string& name, glm::vec3 size) {
     if (name == "box") return box(size);
-    if (name == "sphere") return sphere(size.x * 0.5f);
-    if (name == "capsule") return capsule(size.x * 0.5f, size.y);
-    if (name == "cylinder") return cylinder(size.x * 0.5f, size.y);
+    if (name == "sphere") return sphere(size.x * 0.5f, kSceneSphereSegments, kSceneSphereRings);
+    if (name == "capsule") return capsule(size.x * 0.5f, size.y, kSceneCapsuleSegments, kSceneCapsuleRings);
+    if (name == "cylinder") return cylinder(size.x * 0.5f, size.y, kSceneCylinderSegments);
     if (name == "plane")
         return plane({size.x, size.z}, std::clamp(int(std::max(size.x, size.z) / 2), 1, 64));
     if (name == "quad") return quad({size.x, size.y});

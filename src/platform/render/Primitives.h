@@ -12,6 +12,13 @@
 
 namespace jw::primitives {
 
+// Scene primitives (MeshFilter's "primitive", byName below) are coarser than the defaults: the
+// game's spheres and capsules are small on a phone screen, and with software GL every vertex is
+// processed on the game's own thread (level 0-1 on llvmpipe: 9.1 ms a frame at the defaults).
+inline constexpr int kSceneSphereSegments = 16, kSceneSphereRings = 10;
+inline constexpr int kSceneCapsuleSegments = 12, kSceneCapsuleRings = 4;
+inline constexpr int kSceneCylinderSegments = 16;
+
 MeshPtr box(glm::vec3 size = glm::vec3(1));
 MeshPtr sphere(float radius = 0.5f, int segments = 32, int rings = 16);
 // Along local Y; `height` is the full length including both caps (at least 2 * radius).

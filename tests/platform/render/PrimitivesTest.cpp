@@ -121,9 +121,12 @@ TEST(Primitives, FlatShapesFaceTheirDocumentedSide) {
 TEST(Primitives, SharedBySameParametersOnly) {
     EXPECT_EQ(primitives::box({1, 2, 3}), primitives::box({1, 2, 3}));
     EXPECT_NE(primitives::box({1, 2, 3}), primitives::box({1, 2, 3.5f}));
-    EXPECT_EQ(primitives::byName("sphere", {1, 1, 1}), primitives::sphere(0.5f));
+    // Scene primitives use the scene tessellation and share the mesh made with it.
+    EXPECT_EQ(primitives::byName("sphere", {1, 1, 1}),
+              primitives::sphere(0.5f, primitives::kSceneSphereSegments, primitives::kSceneSphereRings));
     EXPECT_EQ(primitives::byName("capsule", primitives::defaultSize("capsule")),
-              primitives::capsule());
+              primitives::capsule(0.5f, 2.0f, primitives::kSceneCapsuleSegments, primitives::kSceneCapsuleRings));
+    EXPECT_NE(primitives::byName("sphere", {1, 1, 1}), primitives::sphere(0.5f));
     EXPECT_EQ(primitives::byName("teapot", {1, 1, 1}), nullptr);
 }
 

@@ -61,7 +61,7 @@ TEST(SceneRender, CollectsVisibleRenderersWithTheirMaterialsAndTheSun) {
     EXPECT_EQ(f.materialFor(*car, 0), Assets::load<Material>("materials/car_red.json").get());
     EXPECT_TRUE(car->castShadows);
 
-    const WorldItem* wheel = itemWith(f, primitives::cylinder());
+    const WorldItem* wheel = itemWith(f, primitives::cylinder(0.5f, 2.0f, primitives::kSceneCylinderSegments));
     ASSERT_TRUE(wheel);
     EXPECT_NEAR(glm::length(glm::vec3(wheel->model[3]) - glm::vec3(3, 0.2f, 7.2f)), 0, 1e-5);
     EXPECT_NEAR(glm::length(glm::vec3(wheel->model[0])), 0.5f, 1e-5); // scale inherited
@@ -81,8 +81,8 @@ TEST(SceneRender, CollectsVisibleRenderersWithTheirMaterialsAndTheSun) {
     w.get<MeshRenderer>("Hidden")->setEnabled(true);
     collectScene(f, {540, 960});
     EXPECT_FALSE(itemWith(f, primitives::box({2, 1, 4})));
-    EXPECT_FALSE(itemWith(f, primitives::cylinder())); // a child of the inactive car
-    EXPECT_TRUE(itemWith(f, primitives::sphere()));
+    EXPECT_FALSE(itemWith(f, primitives::cylinder(0.5f, 2.0f, primitives::kSceneCylinderSegments))); // a child of the inactive car
+    EXPECT_TRUE(itemWith(f, primitives::sphere(0.5f, primitives::kSceneSphereSegments, primitives::kSceneSphereRings)));
 }
 
 TEST(SceneRender, SteadyFramesReuseTheirStorage) {
