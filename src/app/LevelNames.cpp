@@ -1,6 +1,6 @@
 #include "app/LevelNames.h"
 
-#include "platform/assets/Assets.h"
+#include "level/LevelProgrationScriptable.h"
 #include "platform/core/SceneManager.h"
 
 #include <cstdio>
@@ -9,16 +9,17 @@ namespace jw {
 namespace {
 
 constexpr const char* kProgression = "data/level_progression.json";
-const char* kFields[] = {"level1", "level2", "level3", "level4", "level5"};
 
-// The countries' scene indices as the data file lists them (empty when unreadable).
-const Json* countries() {
+// The shipped level progression (null, with `error` set, when it cannot be read).
+const LevelProgrationScriptable* progression(std::string* error) {
     try {
-        const Json& j = Assets::json(kProgression);
-        if (j.contains("levelProgrations") && j["levelProgrations"].is_array()) return &j["levelProgrations"];
-    } catch (const std::exception&) {
+        // Data assets are cached for the whole process, so the pointer stays good.
+        const auto a = Assets::loadDataAsset(kProgression, Registry::find(typeid(LevelProgrationScriptable)));
+        return static_cast<const LevelProgrationScriptable*>(a.get());
+    } catch (const std::exception& e) {
+        if (error) *error = e.what();
+        return nullptr;
     }
-    return nullptr;
 }
 
 } // namespace
@@ -27,24 +28,15 @@ std::optional<int> sceneIndexOfLevel(const std::string& name, std::string* error
     int c = -1, n = -1;
     char tail = 0;
     if (std::sscanf(name.c_str(), "%d-%d%c", &c, &n, &tail) == 2) {
-        const Json* list = countries();
-        if (!list) {
-            if (error) *error = std::string("cannot read ") + kProgression;
-            return std::nullopt;
-        }
-        if (c < 0 || c >= int(list->size()) || n < 1 || n > 5) {
+        const LevelProgrationScriptable* p = progression(error);
+        if (!p) return std::nullopt;
+        if (c < 0 || c >= p->countryCount() || n < 1 || n > 5) {
             if (error)
-                *error = "no level '" + name + "' (countries 0 to " + std::to_string(int(list->size()) - 1) +
+                *error = "no level '" + name + "' (countries 0 to " + std::to_string(p->countryCount() - 1) +
                          ", levels 1 to 5)";
             return std::nullopt;
         }
-        const Json& entry = (*list)[size_t(c)];
-        const char* field = kFields[n - 1];
-        if (!entry.contains(field) || !entry[field].is_number_integer()) {
-            if (error) *error = std::string(kProgression) + ": country " + std::to_string(c) + " has no " + field;
-            return std::nullopt;
-        }
-        return entry[field].get<int>();
+        return p->sceneIndex(c, n);
     }
     const int index = SceneManager::buildIndexOf(name);
     if (index < 0) {
@@ -55,13 +47,10 @@ std::optional<int> sceneIndexOfLevel(const std::string& name, std::string* error
 }
 
 std::string levelNameOfScene(int sceneIndex) {
-    if (const Json* list = countries())
-        for (size_t c = 0; c < list->size(); ++c)
-            for (int n = 0; n < 5; ++n) {
-                const Json& e = (*list)[c];
-                if (e.contains(kFields[n]) && e[kFields[n]].is_number_integer() && e[kFields[n]].get<int>() == sceneIndex)
-                    return std::to_string(c) + "-" + std::to_string(n + 1);
-            }
+    if (const LevelProgrationScriptable* p = progression(nullptr))
+        for (int c = 0; c < p->countryCount(); ++c)
+            for (int n = 1; n <= 5; ++n)
+                if (p->sceneIndex(c, n) == sceneIndex) return std::to_string(c) + "-" + std::to_string(n);
     const auto& names = SceneManager::buildList();
     return sceneIndex >= 0 && sceneIndex < int(names.size()) ? names[size_t(sceneIndex)] : std::to_string(sceneIndex);
 }
