@@ -12,12 +12,11 @@ down, because obstacles tween local positions and reset local rotations.
 """
 
 import argparse
-import json
 import os
-import subprocess
 import sys
 
-from scene_kit import ASSETS, ROOT, comp, mat, obj, part, ref, shape
+from scene_kit import ASSETS, comp, find_jaywalk, mat, obj, part, ref, run, shape, write_json
+
 
 def box_collider(size, center=None, trigger=False):
     c = {"type": "BoxCollider", "size": list(size)}
@@ -195,13 +194,6 @@ TEMPLATES = {
 }
 
 
-def run(cmd):
-    r = subprocess.run(cmd, cwd=ROOT, capture_output=True, text=True)
-    if r.returncode != 0:
-        sys.stderr.write(f"{' '.join(cmd)}: exit {r.returncode}\n{r.stdout}{r.stderr}")
-        raise SystemExit(1)
-
-
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--jaywalk", default=None, help="the jaywalk binary (default: build*/jaywalk)")
@@ -210,18 +202,10 @@ def main():
     written = []
     for name, make in TEMPLATES.items():
         p = os.path.join(ASSETS, "templates", f"{name}.json")
-        with open(p, "w") as f:
-            json.dump({"objects": [make()]}, f, indent=2)
-            f.write("\n")
+        write_json(p, {"objects": [make()]})
         written.append(p)
 
-    exe = args.jaywalk
-    if not exe:
-        for b in ("build-hazards", "build"):
-            c = os.path.join(ROOT, b, "jaywalk")
-            if os.path.exists(c):
-                exe = c
-                break
+    exe = find_jaywalk(args.jaywalk)
     if not exe:
         print("no jaywalk binary: files left as generated (not checked, not canonical)", file=sys.stderr)
         return

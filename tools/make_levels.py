@@ -15,10 +15,9 @@ import argparse
 import copy
 import json
 import os
-import subprocess
 import sys
 
-from scene_kit import ASSETS, ROOT, comp, mat, obj, part, ref, shape, write_json
+from scene_kit import ASSETS, comp, find_jaywalk, mat, obj, part, ref, run, shape, write_json
 
 # --------------------------------------------------------------------------- ids and refs
 
@@ -620,13 +619,6 @@ def level_specs():
 HOP_SPEC = dict(grid=".L.R..LR.L.", time=6.5, cars=2, crowd=6)
 
 
-def run(cmd):
-    r = subprocess.run(cmd, cwd=ROOT, capture_output=True, text=True)
-    if r.returncode != 0:
-        sys.stderr.write(f"{' '.join(cmd)}: exit {r.returncode}\n{r.stdout}{r.stderr}")
-        raise SystemExit(1)
-
-
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--jaywalk", default=None, help="the jaywalk binary (default: build*/jaywalk)")
@@ -676,13 +668,7 @@ def main():
         scene_files.append((name, p, lv))
     written += [p for _, p, _ in scene_files]
 
-    exe = args.jaywalk
-    if not exe:
-        for b in ("build-world", "build"):
-            c = os.path.join(ROOT, b, "jaywalk")
-            if os.path.exists(c):
-                exe = c
-                break
+    exe = find_jaywalk(args.jaywalk)
     if not exe:
         print("no jaywalk binary: files left as generated (not canonical, commands not run)", file=sys.stderr)
         return

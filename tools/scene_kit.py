@@ -3,6 +3,8 @@ the engine's JSON scene format writes them (see src/platform/assets/SceneIO.h)."
 
 import json
 import os
+import subprocess
+import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ASSETS = os.path.join(ROOT, "assets")
@@ -61,3 +63,23 @@ def write_json(path, data):
     with open(path, "w") as f:
         json.dump(data, f, indent=2)
         f.write("\n")
+
+
+def run(cmd):
+    """Runs a command from the repository root; stops the script with its output on failure."""
+    r = subprocess.run(cmd, cwd=ROOT, capture_output=True, text=True)
+    if r.returncode != 0:
+        sys.stderr.write(f"{' '.join(cmd)}: exit {r.returncode}\n{r.stdout}{r.stderr}")
+        raise SystemExit(1)
+
+
+def find_jaywalk(given=None, build_dirs=("build",)):
+    """The jaywalk binary to check and format generated files with: `given`, else the first of
+    <repo>/<build dir>/jaywalk that exists, else None."""
+    if given:
+        return given
+    for b in build_dirs:
+        c = os.path.join(ROOT, b, "jaywalk")
+        if os.path.exists(c):
+            return c
+    return None
