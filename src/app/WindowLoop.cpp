@@ -7,7 +7,6 @@
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/render/Overlay.h"
-#include "platform/camera/Camera.h"
 #include "platform/haptics/Vibration.h"
 #include "platform/render/SceneRender.h"
 #include "platform/ui/Controls.h"
@@ -39,13 +38,7 @@ bool WindowLoop::open(const WindowLoopOptions& o, std::string* error) {
     ao.window.hidden = o.hidden;
     ao.window.vsync = !o.fixedStep;
     if (!app_.init(ao, error)) return false;
-    // The main camera (placed by the virtual camera every late update) is the renderer's view.
-    setCameraSource([](CameraView& view, glm::vec2) {
-        Camera* c = Camera::main();
-        if (!c) return false;
-        view = c->view();
-        return true;
-    });
+    // The renderer's view comes from the main camera: the camera module plugs itself in.
     Vibration::setHook([this](const VibrationRequest& r) {
         if (r.milliseconds > 0) app_.rumble(int(r.milliseconds));
     });
@@ -54,7 +47,6 @@ bool WindowLoop::open(const WindowLoopOptions& o, std::string* error) {
 
 WindowLoop::~WindowLoop() {
     Vibration::setHook({});
-    setCameraSource({});
 }
 
 namespace {
