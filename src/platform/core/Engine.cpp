@@ -339,10 +339,7 @@ void Engine::processLoads() {
                 p.async->progress_ = 0.9f;
                 break;
             default: {
-                auto staged = detail::stageScene(*p.data);
-                const std::string name = sceneNameOf(p.data->file);
-                replaceScenes(std::make_unique<Scene>(name, p.buildIndex, p.data->file));
-                awakeBatch(detail::commitStaged(*staged, *active_));
+                loadSceneDataNow(*p.data, false);
                 p.async->progress_ = 1.0f;
                 p.async->done_ = true;
                 continue;
