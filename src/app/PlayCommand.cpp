@@ -46,10 +46,14 @@ int playCommand(const Args& args) {
     SessionOptions session;
     std::string level;
     WindowLoopOptions wo;
+    long frames = 0; // until the window closes
+    bool stats = false;
     while (!r.done()) {
         const std::string o = r.next();
         if (sessionOption(o, r, session, level)) continue;
         if (o == "--size") wo.size = parseSize(o, r.value(o));
+        else if (o == "--frames") frames = r.integer(o, 1, 10000000);
+        else if (o == "--stats") stats = true;
         else throw UsageError("unknown option " + o);
     }
     const int index = level.empty() ? 0 : levelIndexOrThrow(level);
@@ -62,8 +66,9 @@ int playCommand(const Args& args) {
     if (!loop.open(wo, &err)) throw UsageError("cannot open a window: " + err + " (`jaywalk sim` plays headless)");
     if (!Audio::openDevice(&err)) Log::warn("no sound: ", err);
     Engine::get().loadSceneNow(index, false);
-    loop.run(0);
+    loop.run(frames);
     endSession();
+    if (stats) std::printf("%s\n", loop.stats().json().c_str());
     return 0;
 }
 
@@ -111,7 +116,7 @@ int shotCommand(const Args& args) {
     return 0;
 }
 
-const CommandRegistrar regPlay("play", "[play] [--level C-N] [--data-dir DIR] [--ab MapAndBonus=on|off] [--ads video|instant|none] [--size WxH]", playCommand);
+const CommandRegistrar regPlay("play", "[play] [--level C-N] [--data-dir DIR] [--ab MapAndBonus=on|off] [--ads video|instant|none] [--size WxH] [--frames N] [--stats]", playCommand);
 const CommandRegistrar regShot("shot", "shot --level C-N [--frames N] [--size WxH] [--bot] [--stats] --out FILE.png", shotCommand);
 
 } // namespace

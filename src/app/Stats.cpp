@@ -38,10 +38,11 @@ std::string RunStats::json() const {
     char buf[512];
     std::snprintf(buf, sizeof buf,
                   "{\"first_frame_ms\":%.1f,\"frames\":%zu,\"cpu_ms_median\":%.3f,\"cpu_ms_p95\":%.3f,\"logic_ms_median\":%.3f,"
-                  "\"allocs_per_frame\":%.2f,\"allocs_max_frame\":%llu,\"frames_with_allocs\":%llu,\"alloc_counting\":%s}",
+                  "\"allocs_per_frame\":%.2f,\"allocs_max_frame\":%llu,\"frames_with_allocs\":%llu,\"alloc_counting\":%s,"
+                  "\"draw_calls\":%d,\"triangles\":%d,\"shadow_triangles\":%d,\"ui_quads\":%d}",
                   firstFrameMs, cpuMs.size(), percentile(steady, 0.5), percentile(steady, 0.95), percentile(steadyLogic, 0.5),
                   double(steadyAllocs) / double(n), (unsigned long long)maxAllocs, (unsigned long long)framesWithAllocs,
-                  allocations ? "true" : "false");
+                  allocations ? "true" : "false", drawCalls, triangles, shadowTriangles, uiQuads);
     return buf;
 }
 

@@ -23,6 +23,9 @@ struct RunStats {
     std::vector<double> cpuMs;        // per frame
     std::vector<double> logicMs;      // of which the engine's frame (logic, physics, sound)
     std::vector<uint64_t> allocs;     // per frame
+    // What the last frame drew: world + shadow + interface draw calls, world triangles (the
+    // shadow pass's counted apart), interface quads.
+    int drawCalls = 0, triangles = 0, shadowTriangles = 0, uiQuads = 0;
     // One JSON object; the steady state is the second half of the frames.
     std::string json() const;
 };

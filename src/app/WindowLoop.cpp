@@ -203,6 +203,11 @@ void WindowLoop::run(long frames, const std::function<void()>& beforeFrame) {
         stats_.logicMs.push_back((cpu1 - cpu0) * 1000.0);
         stats_.allocs.push_back(RunStats::allocationCount() - allocs0);
         app_.present();
+        const RenderStats& rs = app_.renderer().stats();
+        stats_.drawCalls = rs.drawCalls;
+        stats_.triangles = rs.triangles;
+        stats_.shadowTriangles = rs.shadowTriangles;
+        stats_.uiQuads = rs.uiQuads;
         if (stats_.firstFrameMs < 0) stats_.firstFrameMs = (RunStats::nowSeconds() - RunStats::processStart) * 1000.0;
     }
 }

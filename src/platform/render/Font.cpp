@@ -6,6 +6,8 @@
 #include <stb_truetype.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -40,6 +42,11 @@ struct Font::Impl {
     int ascent = 0, descent = 0, lineGap = 0;
     float unitScale = 0;         // font units to pixels for a 1 px em
     std::vector<float> advances; // per slot, font units
+    std::vector<int> glyphs;     // per slot, the font's glyph index
+    // Kerning per pair of slots in font units, looked up once: the font's own pair tables are
+    // walked on every query otherwise, for every letter of every label of every frame.
+    static constexpr int16_t kUnknown = INT16_MIN;
+    std::vector<int16_t> kerns;
     std::map<int, std::vector<stbtt_packedchar>> packed;
     int questionSlot = 0;
 };
@@ -75,7 +82,10 @@ std::unique_ptr<Font> Font::load(const std::string& path, std::string* error) {
     m.unitScale = stbtt_ScaleForMappingEmToPixels(&m.info, 1.0f);
     const auto& set = charset();
     m.advances.resize(set.size());
+    m.glyphs.resize(set.size());
+    m.kerns.assign(set.size() * set.size(), Impl::kUnknown);
     for (size_t i = 0; i < set.size(); ++i) {
+        m.glyphs[i] = stbtt_FindGlyphIndex(&m.info, int(set[i]));
         int adv = 0, lsb = 0;
         stbtt_GetCodepointHMetrics(&m.info, int(set[i]), &adv, &lsb);
         m.advances[i] = float(adv);
@@ -109,9 +119,13 @@ float Font::advance(uint32_t cp, float px) const {
 }
 
 float Font::kern(uint32_t a, uint32_t b, float px) const {
-    const auto& set = charset();
-    int ka = int(set[glyphSlot(a)]), kb = int(set[glyphSlot(b)]);
-    return stbtt_GetCodepointKernAdvance(&impl_->info, ka, kb) * impl_->unitScale * px;
+    Impl& m = *impl_;
+    const size_t sa = size_t(glyphSlot(a)), sb = size_t(glyphSlot(b));
+    int16_t& k = m.kerns[sa * m.glyphs.size() + sb];
+    if (k == Impl::kUnknown)
+        k = int16_t(std::clamp(stbtt_GetGlyphKernAdvance(&m.info, m.glyphs[sa], m.glyphs[sb]),
+                               INT16_MIN + 1, int(INT16_MAX)));
+    return float(k) * m.unitScale * px;
 }
 
 uint32_t Font::decodeUtf8(std::string_view s, size_t& i) {

@@ -10,6 +10,15 @@
 
 namespace jw {
 
+struct Mesh;
+
+// A coarser stand-in for a mesh, drawn while the mesh's bounding sphere covers fewer than
+// `belowPixels` pixels of radius on screen. It has the same sub-mesh layout as the mesh.
+struct MeshLod {
+    std::shared_ptr<Mesh> mesh;
+    float belowPixels = 0;
+};
+
 // Vertices are shared by all sub-meshes; each sub-mesh is a triangle list drawn with the
 // material of the same index in the renderer's material list.
 struct Mesh {
@@ -25,6 +34,13 @@ struct Mesh {
     glm::vec3 boundsMax() const;
     // Bumped by whoever edits the mesh so GPU copies know to re-upload.
     uint64_t revision = 0;
+    // A closed surface only ever seen from outside (the built-in solids): the shadow pass may
+    // then skip the faces turned away from the light, as the camera pass does for the camera.
+    bool solid = false;
+    // Coarser stand-ins, finest first (largest `belowPixels` first). The coarsest one also
+    // draws the mesh's shadow: shadows are soft and seen from afar, and with software GL every
+    // triangle costs the game's own thread. Whoever edits the mesh drops these.
+    std::vector<MeshLod> lods;
 };
 
 using MeshPtr = std::shared_ptr<Mesh>;

@@ -131,6 +131,7 @@ MeshPtr cached(const char* kind, std::initializer_list<float> params, Make make)
 MeshPtr box(glm::vec3 size) {
     return cached("box", {size.x, size.y, size.z}, [&] {
         Builder b("Box");
+        b.mesh->solid = true;
         glm::vec3 h = size * 0.5f;
         face(b, {h.x, 0, 0}, {0, 0, h.z}, {0, h.y, 0}, {1, 0, 0});
         face(b, {-h.x, 0, 0}, {0, 0, -h.z}, {0, h.y, 0}, {-1, 0, 0});
@@ -147,6 +148,7 @@ MeshPtr sphere(float radius, int segments, int rings) {
     rings = std::max(rings, 2);
     return cached("sphere", {radius, float(segments), float(rings)}, [&] {
         Builder b("Sphere");
+        b.mesh->solid = true;
         std::vector<ProfilePoint> profile;
         for (int k = 0; k <= rings; ++k) {
             float theta = glm::pi<float>() * k / rings;
@@ -165,6 +167,7 @@ MeshPtr capsule(float radius, float height, int segments, int rings) {
     height = std::max(height, 2 * radius);
     return cached("capsule", {radius, height, float(segments), float(rings)}, [&] {
         Builder b("Capsule");
+        b.mesh->solid = true;
         float hc = height * 0.5f - radius; // half length of the straight part
         std::vector<ProfilePoint> profile;
         for (int k = 0; k <= rings; ++k) { // top cap, pole to equator
@@ -186,6 +189,7 @@ MeshPtr cylinder(float radius, float height, int segments) {
     segments = std::max(segments, 3);
     return cached("cylinder", {radius, height, float(segments)}, [&] {
         Builder b("Cylinder");
+        b.mesh->solid = true;
         float h = height * 0.5f;
         revolve(b, {{radius, h, 1, 0}, {radius, -h, 1, 0}}, segments, 1, 0);
         disc(b, radius, h, true, segments);
@@ -219,13 +223,30 @@ glm::vec3 defaultSize(const std::string& name) {
     return glm::vec3(0);
 }
 
+namespace {
+
+// Gives a cached scene primitive its coarser stand-ins, once.
+MeshPtr withLods(MeshPtr mesh, std::initializer_list<MeshLod> lods) {
+    std::lock_guard lock(cacheMutex);
+    if (mesh->lods.empty()) mesh->lods.assign(lods);
+    return mesh;
+}
+
+} // namespace
+
 MeshPtr byName(const std::string& name, glm::vec3 size) {
     if (name == "box") return box(size);
-    if (name == "sphere") return sphere(size.x * 0.5f, kSceneSphereSegments, kSceneSphereRings);
-    if (name == "capsule") return capsule(size.x * 0.5f, size.y, kSceneCapsuleSegments, kSceneCapsuleRings);
-    if (name == "cylinder") return cylinder(size.x * 0.5f, size.y, kSceneCylinderSegments);
-    if (name == "plane")
-        return plane({size.x, size.z}, std::clamp(int(std::max(size.x, size.z) / 2), 1, 64));
+    const float r = size.x * 0.5f;
+    if (name == "sphere")
+        return withLods(sphere(r, kSceneSphereSegments, kSceneSphereRings),
+                        {{sphere(r, 10, 6), kSceneLodNearPixels}, {sphere(r, 8, 4), kSceneLodFarPixels}});
+    if (name == "capsule")
+        return withLods(capsule(r, size.y, kSceneCapsuleSegments, kSceneCapsuleRings),
+                        {{capsule(r, size.y, 8, 2), kSceneLodNearPixels}, {capsule(r, size.y, 6, 1), kSceneLodFarPixels}});
+    if (name == "cylinder")
+        return withLods(cylinder(r, size.y, kSceneCylinderSegments),
+                        {{cylinder(r, size.y, 10), kSceneLodNearPixels}, {cylinder(r, size.y, 8), kSceneLodFarPixels}});
+    if (name == "plane") return plane({size.x, size.z});
     if (name == "quad") return quad({size.x, size.y});
     return nullptr;
 }

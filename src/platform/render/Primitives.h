@@ -18,6 +18,9 @@ namespace jw::primitives {
 inline constexpr int kSceneSphereSegments = 16, kSceneSphereRings = 10;
 inline constexpr int kSceneCapsuleSegments = 12, kSceneCapsuleRings = 4;
 inline constexpr int kSceneCylinderSegments = 16;
+// They also carry two coarser stand-ins (Mesh::lods), drawn below these on-screen radii in
+// pixels; the coarsest draws their shadows.
+inline constexpr float kSceneLodNearPixels = 16, kSceneLodFarPixels = 8;
 
 MeshPtr box(glm::vec3 size = glm::vec3(1));
 MeshPtr sphere(float radius = 0.5f, int segments = 32, int rings = 16);
@@ -25,8 +28,9 @@ MeshPtr sphere(float radius = 0.5f, int segments = 32, int rings = 16);
 MeshPtr capsule(float radius = 0.5f, float height = 2.0f, int segments = 24, int rings = 8);
 // Along local Y, capped at both ends.
 MeshPtr cylinder(float radius = 0.5f, float height = 2.0f, int segments = 32);
-// Flat on XZ facing +Y (one-sided): ground, roads, pads. `cells` subdivisions per side keep
-// per-vertex fog and lighting smooth on large planes.
+// Flat on XZ facing +Y (one-sided): ground, roads, pads, with `cells` subdivisions per side.
+// Scene planes are one cell: the renderer lights and fogs every pixel, so more vertices would
+// only cost (a 64 x 64 ground was three quarters of level 0-1's triangles).
 MeshPtr plane(glm::vec2 size = glm::vec2(10), int cells = 1);
 // Flat on XY facing -Z, i.e. towards a camera that looks along +Z (one-sided).
 MeshPtr quad(glm::vec2 size = glm::vec2(1));

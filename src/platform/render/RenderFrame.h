@@ -65,6 +65,7 @@ struct DirectionalLight {
 
 struct WorldItem {
     MeshPtr mesh;
+    MeshPtr shadowMesh; // drawn into the shadow map instead of `mesh` when set (a coarser one)
     glm::mat4 model{1};
     // Materials for sub-mesh i are frame.materials[firstMaterial + min(i, materialCount - 1)];
     // with no materials the fallback material is used.

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 
 namespace jw {
 
@@ -75,6 +77,9 @@ SceneRenderStats collectScene(RenderFrame& frame, glm::vec2 screen) {
 
     float aspect = screen.y > 0 ? screen.x / screen.y : 1.0f;
     auto planes = frustumPlanes(frame.camera.projectionMatrix(aspect) * frame.camera.viewMatrix());
+    // Pixels covered by one metre seen from one metre away: picks the meshes' coarser stand-ins.
+    const float pixelsPerMetre =
+        screen.y * 0.5f / std::tan(glm::radians(frame.camera.fovY) * 0.5f);
     // Things just outside the view still throw shadows into it.
     const float margin = frame.light.shadows ? 4.0f : 0.5f;
 
@@ -90,7 +95,8 @@ SceneRenderStats collectScene(RenderFrame& frame, glm::vec2 screen) {
         glm::vec4 b = mf->localBounds();
         glm::vec3 centre = glm::vec3(model * glm::vec4(glm::vec3(b), 1));
         glm::vec3 s = glm::abs(t.lossyScale());
-        float radius = b.w * std::max({s.x, s.y, s.z}) + margin;
+        const float bodyRadius = b.w * std::max({s.x, s.y, s.z});
+        float radius = bodyRadius + margin;
         bool outside = false;
         for (const auto& p : planes)
             if (glm::dot(glm::vec3(p), centre) + p.w < -radius) {
@@ -103,6 +109,16 @@ SceneRenderStats collectScene(RenderFrame& frame, glm::vec2 screen) {
         }
         WorldItem& item = frame.items.emplace_back();
         item.mesh = mesh;
+        item.shadowMesh.reset();
+        if (!mesh->lods.empty()) {
+            const float depth = glm::dot(centre - frame.camera.position, frame.camera.forward());
+            const float pixels = depth > frame.camera.nearClip
+                                     ? bodyRadius / depth * pixelsPerMetre
+                                     : std::numeric_limits<float>::max();
+            for (const MeshLod& l : mesh->lods)
+                if (l.mesh && pixels < l.belowPixels) item.mesh = l.mesh;
+            item.shadowMesh = mesh->lods.back().mesh;
+        }
         item.model = model;
         item.castShadows = r->castShadows;
         item.firstMaterial = uint32_t(frame.materials.size());

@@ -484,6 +484,7 @@ SliceResult sliceMesh(const Mesh& mesh, const SlicePlane& plane, bool capIsNewSu
     r.below.name = mesh.name + ".below";
     r.above.name = mesh.name + ".above";
     r.below.revision = r.above.revision = mesh.revision + 1;
+    r.below.solid = r.above.solid = mesh.solid; // the cut is capped, so closed stays closed
     const uint32_t capSub = capSubMeshIndex(mesh, capIsNewSubMesh);
     const size_t subCount = std::max<size_t>(mesh.subMeshes.size(), capSub + 1);
 

@@ -156,3 +156,41 @@ TEST(SceneRender, CameraComesFromTheSourceWhenThereIsOne) {
     EXPECT_EQ(f.camera.fovY, 40);
     setCameraSource(nullptr);
 }
+
+TEST(SceneRender, SmallOrFarPrimitivesDrawCoarserStandIns) {
+    TestWorld w;
+    w.load(R"({"objects": [
+      {"id": 1, "name": "Near", "transform": {"position": [0, 0, 4]},
+       "components": [{"type": "MeshFilter", "primitive": "sphere"}, {"type": "MeshRenderer"}]},
+      {"id": 2, "name": "Far", "transform": {"position": [0, 0, 60]},
+       "components": [{"type": "MeshFilter", "primitive": "sphere"}, {"type": "MeshRenderer"}]},
+      {"id": 3, "name": "Box", "transform": {"position": [0, 0, 60]},
+       "components": [{"type": "MeshFilter", "primitive": "box"}, {"type": "MeshRenderer"}]}]})");
+    setCameraSource([](CameraView& v, glm::vec2) {
+        v.position = glm::vec3(0);
+        v.rotation = glm::quat(1, 0, 0, 0);
+        v.fovY = 50;
+        return true;
+    });
+    w.frame();
+    RenderFrame f;
+    collectScene(f, {540, 960});
+    setCameraSource({});
+    ASSERT_EQ(f.items.size(), 3u);
+    const MeshPtr full = primitives::byName("sphere", glm::vec3(1));
+    ASSERT_EQ(full->lods.size(), 2u);
+    const WorldItem &nearItem = f.items[0], &farItem = f.items[1], &box = f.items[2];
+
+    // A metre-wide ball (bounds radius 0.87 m) 4 m away covers about 220 pixels of radius: full
+    // detail, and a coarse shadow. At 60 m it is about 15 pixels: the middle stand-in.
+    EXPECT_EQ(nearItem.mesh, full);
+    EXPECT_EQ(farItem.mesh, full->lods[0].mesh);
+    EXPECT_LT(farItem.mesh->triangleCount(), full->triangleCount() / 2);
+    EXPECT_EQ(nearItem.shadowMesh, full->lods.back().mesh);
+    EXPECT_EQ(farItem.mesh->subMeshes.size(), full->subMeshes.size());
+    // A box has nothing coarser.
+    EXPECT_EQ(box.mesh, primitives::box(glm::vec3(1)));
+    EXPECT_FALSE(box.shadowMesh);
+    EXPECT_TRUE(full->solid && box.mesh->solid);
+    EXPECT_FALSE(primitives::byName("plane", {4, 0, 4})->solid);
+}

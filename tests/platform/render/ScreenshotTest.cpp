@@ -228,3 +228,29 @@ TEST_F(Gl, RadialAndVerticalFillsAndNineSlice) {
     EXPECT_LT(measure(px, size, around({250, 652}, 2)).mean.r, 10);  // a diamond tip now
     EXPECT_GT(measure(px, size, around({203, 653}, 2)).mean.b, 100); // old corner: sky
 }
+
+TEST_F(Gl, ShrunkSpritesShowTheAverageOfTheirTexels) {
+    // One-texel checks drawn at under a third of their size: every pixel should be the grey in
+    // between, not a shimmer of black and white (no smaller levels) or black (an incomplete
+    // level chain).
+    const glm::ivec2 size(540, 960);
+    auto checks = Sprite::solid(64, 64, {0, 0, 0, 255});
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            if ((x + y) % 2) std::fill_n(&checks->pixels[size_t(y * 64 + x) * 4], 3, uint8_t(255));
+    RenderFrame f;
+    f.light.shadows = false;
+    f.addImage({100, 100, 20, 20}, glm::vec4(1), checks);
+    renderer->render(f, size, nullptr);
+    std::vector<uint8_t> px;
+    glm::ivec2 got;
+    ASSERT_TRUE(renderer->readPixels(px, got));
+    int off = 0, worst = 128;
+    for (int y = 103; y < 117; ++y)
+        for (int x = 103; x < 117; ++x) {
+            const int v = px[(size_t(y) * size.x + x) * 4];
+            off += std::abs(v - 128) > 20;
+            if (std::abs(v - 128) > std::abs(worst - 128)) worst = v;
+        }
+    EXPECT_EQ(off, 0) << "worst pixel " << worst;
+}

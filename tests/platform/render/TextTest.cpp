@@ -19,6 +19,11 @@ TEST(Text, MeasureGrowsWithTextAndSize) {
     EXPECT_NEAR(one.x, 3 * f->advance('0', 32), 0.01); // digits do not kern
     EXPECT_NEAR(f->measure("000", 64).x, 2 * one.x, 0.01);
     EXPECT_GT(f->measure("WWW", 32).x, f->measure("iii", 32).x);
+    // Kerned pairs sit closer than their advances, the same on every call (pairs are cached).
+    const float av = f->measure("AV", 32).x;
+    EXPECT_LT(av, f->advance('A', 32) + f->advance('V', 32) - 0.5f);
+    EXPECT_EQ(f->measure("AV", 32).x, av);
+    EXPECT_NEAR(f->measure("AV", 64).x, 2 * av, 0.01);
     EXPECT_EQ(f->measure("", 32).x, 0);
     // DejaVu's digits are about 0.64 em wide; its line is about 1.16 em high.
     EXPECT_NEAR(f->advance('0', 100), 63.6, 1.0);

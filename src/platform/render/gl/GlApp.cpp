@@ -252,7 +252,8 @@ bool GlApp::pumpEvents() {
 
 void GlApp::draw(const RenderFrame& frame, const std::vector<OverlayCommand>* overlay) {
     if (!window_) return;
-    renderer_.render(frame, size(), overlay, true);
+    // Nobody sees a hidden window (screenshots): its picture stays in the read-back target.
+    renderer_.render(frame, size(), overlay, !options_.window.hidden);
 }
 
 void GlApp::present() {

@@ -22,6 +22,7 @@ GLuint compileProgram(const char* name, const char* vs, const char* fs, std::str
 struct GlMesh {
     std::weak_ptr<Mesh> owner;
     uint64_t revision = 0;
+    bool solid = false;
     GLuint vao = 0, vbo = 0, ebo = 0;
     struct Range {
         uint32_t first, count;
@@ -86,6 +87,8 @@ struct GlRenderer::Impl {
     // Framebuffers: multisampled target, resolved copy (read back by screenshots).
     glm::ivec2 fbSize{0};
     int samples = 0;
+    bool resolved = false;      // the resolved copy holds the last frame
+    bool directResolve = true;  // the window takes the multisampled picture in one copy
     GLuint msFbo = 0, msColor = 0, msDepth = 0;
     GLuint resolveFbo = 0, resolveColor = 0, resolveDepth = 0;
     GLuint shadowFbo = 0, shadowTex = 0;
@@ -119,6 +122,8 @@ struct GlRenderer::Impl {
 
     bool createTargets(glm::ivec2 size, std::string* error);
     void destroyTargets();
+    void blit(GLuint from, GLuint to, glm::ivec2 size);
+    void resolve(); // the multisampled picture into the read-back target, once per frame
     const GlMesh* mesh(const MeshPtr& m);
     GLuint texture(const SpritePtr& s);
     GLuint glyphTexture(Font& font, int size);

@@ -263,11 +263,11 @@ bool GlRenderer::init(const GlRendererOptions& options, std::string* error) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-    if (options.shadowMapSize > 0) {
+    if (m.options.shadowMapSize > 0) {
         glGenTextures(1, &m.shadowTex);
         glBindTexture(GL_TEXTURE_2D, m.shadowTex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, options.shadowMapSize,
-                     options.shadowMapSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, m.options.shadowMapSize,
+                     m.options.shadowMapSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -397,6 +397,24 @@ bool GlRenderer::Impl::createTargets(glm::ivec2 size, std::string* error) {
 // and sprites
 
 namespace {
+// The next mip level of an RGBA8 image: each texel averages the 2 x 2 block above it (an odd
+// last row or column folds into its neighbour's block).
+void halveImage(const std::vector<uint8_t>& src, int w, int h, std::vector<uint8_t>& dst) {
+    const int nw = std::max(w / 2, 1), nh = std::max(h / 2, 1);
+    dst.assign(size_t(nw) * nh * 4, 0);
+    for (int y = 0; y < nh; ++y) {
+        const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
+        for (int x = 0; x < nw; ++x) {
+            const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+            for (int c = 0; c < 4; ++c) {
+                auto at = [&](int px, int py) { return unsigned(src[(size_t(py) * w + px) * 4 + c]); };
+                dst[(size_t(y) * nw + x) * 4 + c] =
+                    uint8_t((at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1) + 2) / 4);
+            }
+        }
+    }
+}
+
 template <class T> bool sameOwner(const std::weak_ptr<T>& w, const std::shared_ptr<T>& s) {
     return !w.owner_before(s) && !s.owner_before(w);
 }
@@ -414,6 +432,7 @@ const GlMesh* GlRenderer::Impl::mesh(const MeshPtr& m) {
     }
     g.owner = m;
     g.revision = m->revision;
+    g.solid = m->solid;
     std::vector<float> v;
     v.reserve(m->positions.size() * 8);
     for (size_t i = 0; i < m->positions.size(); ++i) {
@@ -471,9 +490,19 @@ GLuint GlRenderer::Impl::texture(const SpritePtr& s) {
     }
     glBindTexture(GL_TEXTURE_2D, t.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, s->width, s->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 pre.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    // The smaller levels are made here rather than by glGenerateMipmap: software GL compiles a
+    // shader for that on first use, which alone cost the first frame a tenth of a second.
+    int w = s->width, h = s->height, level = 0;
+    std::vector<uint8_t> next;
+    for (;;) {
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     pre.data());
+        if (w == 1 && h == 1) break;
+        halveImage(pre, w, h, next);
+        pre.swap(next);
+        w = std::max(w / 2, 1), h = std::max(h / 2, 1), ++level;
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, level);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -578,8 +607,10 @@ void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
             DrawEntry e{g, sub, mat, mirrored, i, depth};
             (mat->transparent() ? see : opaque).push_back(e);
             if (shadows && it.castShadows && mat->castShadows && !mat->unlit &&
-                mat->color.a >= 0.5f)
-                casters.push_back({g, sub, nullptr, false, i, 0});
+                mat->color.a >= 0.5f) {
+                const GlMesh* gs = it.shadowMesh ? mesh(it.shadowMesh) : g;
+                if (gs && sub < gs->subMeshes.size()) casters.push_back({gs, sub, nullptr, mirrored, i, 0});
+            }
         }
     }
     auto byRun = [](const DrawEntry& a, const DrawEntry& b) {
@@ -635,7 +666,15 @@ void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
                 glBindTexture(GL_TEXTURE_2D, mat->texture ? texture(mat->texture) : white);
                 bound = mat;
             }
+            // The camera's view is left-handed (+X right while looking along +Z) and the light's
+            // right-handed, so outward faces wind the other way round in each.
             if (materials) glFrontFace(d.mirrored ? GL_CCW : GL_CW);
+            else glFrontFace(d.mirrored ? GL_CW : GL_CCW);
+            if (!materials) {
+                // Solids only show the light their lit side; anything else casts from both.
+                if (d.mesh->solid) glEnable(GL_CULL_FACE);
+                else glDisable(GL_CULL_FACE);
+            }
             glBindVertexArray(d.mesh->vao);
             bindInstances(base + b);
             const auto& range = d.mesh->subMeshes[d.sub];
@@ -643,7 +682,7 @@ void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
                                     reinterpret_cast<void*>(size_t(range.first) * 4),
                                     GLsizei(e - b));
             ++stats->drawCalls;
-            if (materials) stats->triangles += int(range.count / 3 * (e - b));
+            (materials ? stats->triangles : stats->shadowTriangles) += int(range.count / 3 * (e - b));
             b = e;
         }
     };
@@ -670,13 +709,14 @@ void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
         glClear(GL_DEPTH_BUFFER_BIT);
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_TRUE);
-        glDisable(GL_CULL_FACE); // one-sided quads and planes cast too
+        glCullFace(GL_BACK);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 3.0f);
         glUseProgram(shadowProg);
         setMat4(su.lightViewProj, lightViewProj);
         drawRuns(casters, opaque.size(), false, true);
         glDisable(GL_POLYGON_OFFSET_FILL);
+        glDisable(GL_CULL_FACE);
     }
 
     glBindFramebuffer(GL_FRAMEBUFFER, samples ? msFbo : resolveFbo);
@@ -758,26 +798,46 @@ void GlRenderer::render(const RenderFrame& frame, glm::ivec2 size,
     m.drawUi(frame, size);
     if (overlay && m.imgui) m.drawOverlay(*overlay, size, beforeOverlayFrame);
 
-    if (m.samples) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, m.msFbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m.resolveFbo);
-        glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT,
-                          GL_NEAREST);
-    }
+    // One copy per frame at most: a full-window copy is a large part of a frame with software GL.
+    // The multisampled picture is resolved straight into the window when the driver takes that,
+    // and into the read-back target only when someone reads the pixels.
+    m.resolved = !m.samples;
     if (present) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, m.resolveFbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT,
-                          GL_NEAREST);
+        if (m.samples && m.directResolve) {
+            glGetError();
+            m.blit(m.msFbo, 0, size);
+            if (glGetError() != GL_NO_ERROR) {
+                m.directResolve = false; // formats differ: go through the read-back target
+                Log::info("render: the window cannot take a multisampled copy; resolving first");
+            }
+        }
+        if (!m.samples || !m.directResolve) {
+            m.resolve();
+            m.blit(m.resolveFbo, 0, size);
+        }
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     stats_.gpuMeshes = m.meshes.size();
     stats_.gpuTextures = m.textures.size() + m.glyphTextures.size();
 }
 
+void GlRenderer::Impl::blit(GLuint from, GLuint to, glm::ivec2 size) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
+
+void GlRenderer::Impl::resolve() {
+    if (resolved) return;
+    blit(msFbo, resolveFbo, fbSize);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    resolved = true;
+}
+
 bool GlRenderer::readPixels(std::vector<uint8_t>& rgba, glm::ivec2& size) const {
-    const Impl& m = *impl_;
+    Impl& m = *impl_;
     if (!m.ready || !m.resolveFbo) return false;
+    m.resolve();
     size = m.fbSize;
     std::vector<uint8_t> raw(size_t(size.x) * size.y * 4);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m.resolveFbo);

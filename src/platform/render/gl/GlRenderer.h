@@ -22,6 +22,7 @@ namespace jw {
 struct RenderStats {
     int drawCalls = 0;      // world + shadow + interface batches
     int triangles = 0;      // world triangles drawn (shadow pass excluded)
+    int shadowTriangles = 0; // triangles drawn into the shadow map
     int uiQuads = 0;        // interface quads including glyphs
     int meshUploads = 0;    // this frame
     int textureUploads = 0; // this frame
