@@ -74,8 +74,8 @@ bool Audio::openDevice(std::string* error) {
     s.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (!s.device) {
         if (error) *error = std::string("no audio device: ") + SDL_GetError();
-        if (s.initedSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        s.initedSubsystem = false;
+        // The subsystem stays up until closeDevice(): shutting it down waits a tenth of a
+        // second for its device watcher, and a game without sound should not also start late.
         return false;
     }
     SDL_PauseAudioDevice(s.device, 0);

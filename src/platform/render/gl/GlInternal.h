@@ -68,7 +68,7 @@ struct GlRenderer::Impl {
     bool ready = false;
 
     // Programs and their uniforms.
-    GLuint worldProg = 0, shadowProg = 0, skyProg = 0, uiProg = 0;
+    GLuint worldProg = 0, shadowProg = 0, skyProg = 0, uiProg = 0, resolveProg = 0;
     struct {
         GLint model, normalMat, viewProj, lightViewProj, color, emissive, unlit, hasTex, tex,
             lightDir, lightColor, skyAmb, groundAmb, ambient, shadowMap, shadows, shadowStrength,
@@ -83,12 +83,15 @@ struct GlRenderer::Impl {
     struct {
         GLint screen, tex;
     } uu{};
+    struct {
+        GLint picture, samples;
+    } ru{};
 
-    // Framebuffers: multisampled target, resolved copy (read back by screenshots).
+    // Framebuffers: multisampled target (its colour a multisample texture), resolved copy (read
+    // back by screenshots).
     glm::ivec2 fbSize{0};
     int samples = 0;
-    bool resolved = false;      // the resolved copy holds the last frame
-    bool directResolve = true;  // the window takes the multisampled picture in one copy
+    bool resolved = false; // the resolved copy holds the last frame
     GLuint msFbo = 0, msColor = 0, msDepth = 0;
     GLuint resolveFbo = 0, resolveColor = 0, resolveDepth = 0;
     GLuint shadowFbo = 0, shadowTex = 0;
@@ -123,6 +126,7 @@ struct GlRenderer::Impl {
     bool createTargets(glm::ivec2 size, std::string* error);
     void destroyTargets();
     void blit(GLuint from, GLuint to, glm::ivec2 size);
+    void resolveInto(GLuint fbo); // averages the multisampled picture into `fbo`
     void resolve(); // the multisampled picture into the read-back target, once per frame
     const GlMesh* mesh(const MeshPtr& m);
     GLuint texture(const SpritePtr& s);

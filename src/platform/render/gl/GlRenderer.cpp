@@ -138,6 +138,21 @@ void main() {
 }
 )";
 
+// Averages the samples of the multisampled picture. It is our own pass rather than a blit so
+// software GL finds it in its shader cache: its built-in resolve shader is compiled afresh at
+// every start, a tenth of the time to the first frame.
+const char* kResolveFs = R"(#version 330 core
+uniform sampler2DMS uPicture;
+uniform int uSamples;
+out vec4 frag;
+void main() {
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    vec4 sum = vec4(0.0);
+    for (int i = 0; i < uSamples; ++i) sum += texelFetch(uPicture, p, i);
+    frag = sum / float(uSamples);
+}
+)";
+
 // ---------------------------------------------------------------- [SECTION] helpers
 
 GLuint compileStage(GLenum type, const char* src, const char* name, std::string* error) {
@@ -225,7 +240,8 @@ bool GlRenderer::init(const GlRendererOptions& options, std::string* error) {
     m.worldProg = compileProgram("world", kWorldVs, kWorldFs, error);
     m.shadowProg = compileProgram("shadow", kShadowVs, kShadowFs, error);
     m.skyProg = compileProgram("sky", kSkyVs, kSkyFs, error);
-    if (!m.worldProg || !m.shadowProg || !m.skyProg) return false;
+    m.resolveProg = compileProgram("resolve", kSkyVs, kResolveFs, error);
+    if (!m.worldProg || !m.shadowProg || !m.skyProg || !m.resolveProg) return false;
 
     auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
     GLuint w = m.worldProg;
@@ -251,6 +267,7 @@ bool GlRenderer::init(const GlRendererOptions& options, std::string* error) {
             u(w, "uFog"),
             u(w, "uShadowTexel")};
     m.su = {-1, u(m.shadowProg, "uLightViewProj")};
+    m.ru = {u(m.resolveProg, "uPicture"), u(m.resolveProg, "uSamples")};
     glGenBuffers(1, &m.instanceVbo);
     m.sku = {u(m.skyProg, "uInvViewProj"), u(m.skyProg, "uHorizon"), u(m.skyProg, "uTop"),
              u(m.skyProg, "uCamPos")};
@@ -310,7 +327,7 @@ void GlRenderer::shutdown() {
         glDeleteTextures(1, &t);
     m.glyphTextures.clear();
     m.destroyTargets();
-    GLuint progs[] = {m.worldProg, m.shadowProg, m.skyProg, m.uiProg};
+    GLuint progs[] = {m.worldProg, m.shadowProg, m.skyProg, m.uiProg, m.resolveProg};
     for (GLuint p : progs)
         if (p) glDeleteProgram(p);
     glDeleteFramebuffers(1, &m.shadowFbo);
@@ -327,7 +344,7 @@ void GlRenderer::shutdown() {
 
 void GlRenderer::Impl::destroyTargets() {
     if (msFbo) glDeleteFramebuffers(1, &msFbo);
-    if (msColor) glDeleteRenderbuffers(1, &msColor);
+    if (msColor) glDeleteTextures(1, &msColor);
     if (msDepth) glDeleteRenderbuffers(1, &msDepth);
     if (resolveFbo) glDeleteFramebuffers(1, &resolveFbo);
     if (resolveColor) glDeleteTextures(1, &resolveColor);
@@ -364,17 +381,18 @@ bool GlRenderer::Impl::createTargets(glm::ivec2 size, std::string* error) {
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
         int s = std::min(options.msaaSamples, int(maxSamples));
         if (s > 1) {
-            glGenRenderbuffers(1, &msColor);
-            glBindRenderbuffer(GL_RENDERBUFFER, msColor);
-            glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_RGBA8, size.x, size.y);
+            glGenTextures(1, &msColor);
+            glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, msColor);
+            glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, s, GL_RGBA8, size.x, size.y, GL_TRUE);
+            glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
             glGenRenderbuffers(1, &msDepth);
             glBindRenderbuffer(GL_RENDERBUFFER, msDepth);
             glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH24_STENCIL8, size.x,
                                              size.y);
             glGenFramebuffers(1, &msFbo);
             glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                      msColor);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D_MULTISAMPLE,
+                                   msColor, 0);
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                                       msDepth);
             if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
@@ -382,7 +400,7 @@ bool GlRenderer::Impl::createTargets(glm::ivec2 size, std::string* error) {
             } else {
                 Log::warn("render: multisampled target refused, drawing without anti-aliasing");
                 glDeleteFramebuffers(1, &msFbo);
-                glDeleteRenderbuffers(1, &msColor);
+                glDeleteTextures(1, &msColor);
                 glDeleteRenderbuffers(1, &msDepth);
                 msFbo = msColor = msDepth = 0;
             }
@@ -799,22 +817,12 @@ void GlRenderer::render(const RenderFrame& frame, glm::ivec2 size,
     if (overlay && m.imgui) m.drawOverlay(*overlay, size, beforeOverlayFrame);
 
     // One copy per frame at most: a full-window copy is a large part of a frame with software GL.
-    // The multisampled picture is resolved straight into the window when the driver takes that,
-    // and into the read-back target only when someone reads the pixels.
+    // The multisampled picture is resolved straight into the window, and into the read-back
+    // target only when someone reads the pixels.
     m.resolved = !m.samples;
     if (present) {
-        if (m.samples && m.directResolve) {
-            glGetError();
-            m.blit(m.msFbo, 0, size);
-            if (glGetError() != GL_NO_ERROR) {
-                m.directResolve = false; // formats differ: go through the read-back target
-                Log::info("render: the window cannot take a multisampled copy; resolving first");
-            }
-        }
-        if (!m.samples || !m.directResolve) {
-            m.resolve();
-            m.blit(m.resolveFbo, 0, size);
-        }
+        if (m.samples) m.resolveInto(0);
+        else m.blit(m.resolveFbo, 0, size);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     stats_.gpuMeshes = m.meshes.size();
@@ -827,9 +835,26 @@ void GlRenderer::Impl::blit(GLuint from, GLuint to, glm::ivec2 size) {
     glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
 }
 
+void GlRenderer::Impl::resolveInto(GLuint fbo) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, fbSize.x, fbSize.y);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(resolveProg);
+    glUniform1i(ru.picture, 0);
+    glUniform1i(ru.samples, samples);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, msColor);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
+}
+
 void GlRenderer::Impl::resolve() {
     if (resolved) return;
-    blit(msFbo, resolveFbo, fbSize);
+    resolveInto(resolveFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     resolved = true;
 }
