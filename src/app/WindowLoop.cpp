@@ -173,6 +173,11 @@ void WindowLoop::drawFrame() {
 }
 
 void WindowLoop::run(long frames, const std::function<void()>& beforeFrame) {
+    // The figures' own storage must not show up as the game allocating.
+    const size_t expected = frames > 0 ? size_t(frames) : 36000;
+    stats_.cpuMs.reserve(stats_.cpuMs.size() + expected);
+    stats_.logicMs.reserve(stats_.logicMs.size() + expected);
+    stats_.allocs.reserve(stats_.allocs.size() + expected);
     uint64_t last = SDL_GetPerformanceCounter();
     const double freq = double(SDL_GetPerformanceFrequency());
     for (long i = 0; frames <= 0 || i < frames; ++i) {
@@ -187,11 +192,12 @@ void WindowLoop::run(long frames, const std::function<void()>& beforeFrame) {
         else if (app_.focusLost()) setPaused(true);
         else if (paused_) handlePausePointer();
         if (quit_) break;
+        // The bot stands in for the player's hand: what it costs is not the game's.
+        if (beforeFrame) beforeFrame();
         static const long traceFrame = std::getenv("JW_TRACE_ALLOCS") ? std::atol(std::getenv("JW_TRACE_ALLOCS")) : -1;
         if (RunStats::traceAllocations) RunStats::traceAllocations->store(i == traceFrame);
         const double cpu0 = RunStats::threadCpuSeconds();
         const uint64_t allocs0 = RunStats::allocationCount();
-        if (beforeFrame) beforeFrame();
         if (!paused_) mapKeysToControls();
         if (!paused_) Engine::get().runFrame(dt);
         else Input::reset(); // the game sees nothing of what happens on the pause panel
@@ -202,6 +208,7 @@ void WindowLoop::run(long frames, const std::function<void()>& beforeFrame) {
         stats_.cpuMs.push_back((cpu2 - cpu0) * 1000.0);
         stats_.logicMs.push_back((cpu1 - cpu0) * 1000.0);
         stats_.allocs.push_back(RunStats::allocationCount() - allocs0);
+        if (RunStats::traceAllocations) RunStats::traceAllocations->store(false);
         app_.present();
         const RenderStats& rs = app_.renderer().stats();
         stats_.drawCalls = rs.drawCalls;

@@ -100,11 +100,25 @@ Tween ObstacleBhaviour::SlideTo(glm::vec3 localPosition) {
     return Tweens::LocalMove(transform(), localPosition, movementTime).SetEase(movementEase);
 }
 
-void ObstacleBhaviour::Hold(float c, std::function<void()> then) {
+// What follows a hold is named rather than passed as a callback: a callback holding another
+// callback no longer fits in place, and a moving hazard would allocate at every turn.
+void ObstacleBhaviour::Hold(float c, AfterHold next) {
     Tweens::Float(*this, &ObstacleBhaviour::m_stableTime, 0.0f, c)
-        .OnComplete(whileAlive([c, then = std::move(then)](ObstacleBhaviour& o) {
+        .OnComplete(whileAlive([c, next](ObstacleBhaviour& o) {
             o.m_stableTime = c;
-            then();
+            switch (next) {
+            case AfterHold::SlideBack:
+                o.SlideTo(o.m_startValue);
+                break;
+            case AfterHold::SlideBackAndHold:
+                o.SlideTo(o.m_startValue).OnComplete(o.whileAlive([c](ObstacleBhaviour& o) {
+                    o.Hold(c, AfterHold::MoveAgain);
+                }));
+                break;
+            case AfterHold::MoveAgain:
+                o.Move();
+                break;
+            }
         }));
 }
 
@@ -114,18 +128,12 @@ void ObstacleBhaviour::Move() {
         return;
     case TweenType::Loop:
         SlideTo(m_endValue).OnComplete(whileAlive([](ObstacleBhaviour& o) {
-            const float c = o.m_stableTime;
-            o.Hold(c, o.whileAlive([c](ObstacleBhaviour& o) {
-                o.SlideTo(o.m_startValue).OnComplete(o.whileAlive([c](ObstacleBhaviour& o) {
-                    o.Hold(c, o.whileAlive([](ObstacleBhaviour& o) { o.Move(); }));
-                }));
-            }));
+            o.Hold(o.m_stableTime, AfterHold::SlideBackAndHold);
         }));
         return;
     case TweenType::Onetime:
         SlideTo(m_endValue).OnComplete(whileAlive([](ObstacleBhaviour& o) {
-            const float c = o.m_stableTime;
-            o.Hold(c, o.whileAlive([](ObstacleBhaviour& o) { o.SlideTo(o.m_startValue); }));
+            o.Hold(o.m_stableTime, AfterHold::SlideBack);
         }));
         return;
     case TweenType::StayUntillMoved:

@@ -84,7 +84,8 @@ private:
             if (ObstacleBhaviour* o = self.get()) step(*o);
         };
     }
-    void Hold(float c, std::function<void()> then);
+    enum class AfterHold : uint8_t { SlideBack, SlideBackAndHold, MoveAgain };
+    void Hold(float c, AfterHold next);
     Tween SlideTo(glm::vec3 localPosition);
     void Turn(bool world);
 };

@@ -43,11 +43,14 @@ void CarMoverForworder::enableOwnBoxColliders() {
 
 void CarMoverForworder::toStart() { transform().setPosition(startPosition->position()); }
 
-void CarMoverForworder::lapTo(float duration, void (CarMoverForworder::*next)()) {
+// The callback names the next lap instead of holding a member-function pointer, so it fits in
+// place and a lap allocates nothing.
+void CarMoverForworder::lapTo(float duration, NextLap next) {
     Tweens::Move(transform(), endPoisiton->position(), duration).SetEase(Ease::Linear).OnComplete([this, next] {
         if (!startPosition) return;
         toStart();
-        (this->*next)();
+        if (next == NextLap::Slow) slowLap();
+        else Move();
     });
 }
 
@@ -55,7 +58,7 @@ void CarMoverForworder::Start() {
     if (transform().childCount() > 1) carMesh = Ref<SceneObject>(&transform().GetChild(1)->gameObject());
     if (!lanePointsOk()) return;
     // The first lap is partial: from wherever the car was placed. Nothing is killed here.
-    lapTo(time * remainingFactor(), &CarMoverForworder::Move);
+    lapTo(time * remainingFactor(), NextLap::Normal);
 }
 
 void CarMoverForworder::Move() {
@@ -73,7 +76,7 @@ void CarMoverForworder::Move() {
     }
     Tweens::Kill(transform());
     if (!lanePointsOk()) return;
-    lapTo(time, &CarMoverForworder::Move);
+    lapTo(time, NextLap::Normal);
 }
 
 void CarMoverForworder::SetSpeedAndMove(float modifier) {
@@ -85,7 +88,7 @@ void CarMoverForworder::SetSpeedAndMove(float modifier) {
     Tweens::Kill(transform());
     time = time / modifier;
     if (!lanePointsOk()) return;
-    lapTo(time * remainingFactor(), &CarMoverForworder::Move);
+    lapTo(time * remainingFactor(), NextLap::Normal);
 }
 
 void CarMoverForworder::SlowCar(float slowMultiplayer) {
@@ -99,7 +102,7 @@ void CarMoverForworder::SlowCar(float slowMultiplayer) {
     const float d = slowMultiplayer * time * remainingFactor();
     Log::info(d);
     slowMultiplayer_ = slowMultiplayer;
-    lapTo(d, &CarMoverForworder::slowLap);
+    lapTo(d, NextLap::Slow);
 }
 
 void CarMoverForworder::slowLap() { SlowCar(slowMultiplayer_); }

@@ -35,7 +35,8 @@ public:
     float remainingFactor() const;
 
 private:
-    void lapTo(float duration, void (CarMoverForworder::*next)());
+    enum class NextLap : uint8_t { Normal, Slow };
+    void lapTo(float duration, NextLap next);
     void slowLap();
     void enableOwnBoxColliders();
     void toStart();

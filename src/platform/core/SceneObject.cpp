@@ -78,9 +78,21 @@ void SceneObject::applyHierarchyActive(bool parentActive) {
     Engine& e = Engine::get();
     if (now) e.activateCallbacks(*this);
     else e.deactivateCallbacks(*this);
-    // Callbacks may have changed this object again; children follow what holds now.
-    const std::vector<Transform*> kids = transform_.children();
-    for (Transform* c : kids) c->gameObject().applyHierarchyActive(activeInHierarchy_);
+    // Callbacks may have changed this object again; children follow what holds now. They are
+    // copied first (callbacks may re-parent them), on the stack for the usual handful.
+    const std::vector<Transform*>& live = transform_.children();
+    constexpr size_t kInline = 32;
+    Transform* inlineKids[kInline];
+    std::vector<Transform*> manyKids;
+    Transform** kids = inlineKids;
+    const size_t n = live.size();
+    if (n > kInline) {
+        manyKids = live;
+        kids = manyKids.data();
+    } else {
+        std::copy(live.begin(), live.end(), inlineKids);
+    }
+    for (size_t i = 0; i < n; ++i) kids[i]->gameObject().applyHierarchyActive(activeInHierarchy_);
 }
 
 void SceneObject::onParentChanged() {

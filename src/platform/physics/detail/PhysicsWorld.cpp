@@ -977,9 +977,10 @@ void PhysicsWorld::queueExitsOf(const Collider& c) {
 }
 
 namespace {
-void deliver(SceneObject& o, Collider& other, bool enter) {
+// `targets` is scratch space kept by the caller, so a trigger event allocates nothing.
+void deliver(SceneObject& o, Collider& other, bool enter, std::vector<ObjectHandle>& targets) {
     // Handles: a callback may add or destroy components of this object.
-    std::vector<ObjectHandle> targets;
+    targets.clear();
     for (const auto& c : o.components())
         if (c->callbackMask() & kCbTrigger) targets.push_back(c->handle());
     for (ObjectHandle h : targets) {
@@ -999,11 +1000,11 @@ void PhysicsWorld::dispatch() {
         Collider* a = ev.a.get();
         Collider* b = ev.b.get();
         if (!a || !b) continue;
-        deliver(a->gameObject(), *b, ev.enter);
+        deliver(a->gameObject(), *b, ev.enter, deliverTargets_);
         a = ev.a.get();
         b = ev.b.get();
         if (!a || !b) continue;
-        deliver(b->gameObject(), *a, ev.enter);
+        deliver(b->gameObject(), *a, ev.enter, deliverTargets_);
     }
     events_.clear();
     dispatching_ = false;

@@ -198,6 +198,7 @@ private:
     std::vector<TriggerEvent> events_;
     std::vector<TriggerEvent> enterScratch_; // kept between steps
     bool dispatching_ = false;
+    std::vector<ObjectHandle> deliverTargets_; // scratch for dispatch(), which never nests
 
     int iterations_ = 30;
     glm::vec3 gravity_{0, -9.81f, 0};

@@ -34,17 +34,15 @@ layout(location = 3) in mat4 aModel;      // per instance (locations 3-6)
 layout(location = 7) in vec3 aNormalMat0; // per instance: inverse transpose of the model's 3x3
 layout(location = 8) in vec3 aNormalMat1;
 layout(location = 9) in vec3 aNormalMat2;
-uniform mat4 uViewProj, uLightViewProj;
+uniform mat4 uViewProj;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
-out vec4 vLight;
 void main() {
     vec4 w = aModel * vec4(aPos, 1.0);
     vWorld = w.xyz;
     vNormal = mat3(aNormalMat0, aNormalMat1, aNormalMat2) * aNormal;
     vUv = aUv;
-    vLight = uLightViewProj * w;
     gl_Position = uViewProj * w;
 }
 )";
@@ -53,7 +51,7 @@ const char* kWorldFs = R"(#version 330 core
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
-in vec4 vLight;
+uniform mat4 uLightViewProj;
 uniform vec4 uColor;
 uniform vec3 uEmissive;
 uniform bool uUnlit, uHasTex, uShadows;
@@ -68,7 +66,8 @@ vec3 toLinear(vec3 c) { return pow(c, vec3(2.2)); }
 
 float shadowAt(vec3 n, float ndl) {
     if (!uShadows) return 1.0;
-    vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+    // The light's projection is orthographic: no divide, and per pixel it is exact.
+    vec3 p = (uLightViewProj * vec4(vWorld, 1.0)).xyz * 0.5 + 0.5;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     float bias = mix(0.0025, 0.0006, clamp(ndl, 0.0, 1.0));
     float sum = 0.0;
