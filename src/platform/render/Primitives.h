@@ -20,7 +20,7 @@ inline constexpr int kSceneCapsuleSegments = 12, kSceneCapsuleRings = 4;
 inline constexpr int kSceneCylinderSegments = 16;
 // They also carry two coarser stand-ins (Mesh::lods), drawn below these on-screen radii in
 // pixels; the coarsest draws their shadows.
-inline constexpr float kSceneLodNearPixels = 16, kSceneLodFarPixels = 8;
+inline constexpr float kSceneLodNearPixels = 28, kSceneLodFarPixels = 12;
 
 MeshPtr box(glm::vec3 size = glm::vec3(1));
 MeshPtr sphere(float radius = 0.5f, int segments = 32, int rings = 16);

@@ -72,6 +72,7 @@ struct WorldItem {
     uint32_t firstMaterial = 0;
     uint32_t materialCount = 0;
     bool castShadows = true;
+    glm::vec4 bounds{0}; // world-space bounding sphere (centre, radius); radius 0: unknown
 };
 
 enum class FillMethod : uint8_t { None, Horizontal, Vertical, Radial360 };

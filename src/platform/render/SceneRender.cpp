@@ -121,6 +121,7 @@ SceneRenderStats collectScene(RenderFrame& frame, glm::vec2 screen) {
         }
         item.model = model;
         item.castShadows = r->castShadows;
+        item.bounds = glm::vec4(centre, bodyRadius);
         item.firstMaterial = uint32_t(frame.materials.size());
         item.materialCount = uint32_t(r->materials.size());
         for (size_t i = 0; i < r->materials.size(); ++i)

@@ -608,6 +608,33 @@ void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
         glm::length(light.direction) > 0 ? glm::normalize(light.direction) : glm::vec3(0, -1, 0);
     bool shadows = light.shadows && shadowFbo && light.shadowStrength > 0;
 
+    // Shadow map: an orthographic box along the light around the part of the world in front of
+    // the camera, snapped to whole texels so shadows do not crawl as the camera moves.
+    glm::mat4 lightViewProj(1), lightView(1);
+    glm::vec2 boxCentre(0);
+    const float boxRadius = light.shadowDistance * 0.6f;
+    if (shadows) {
+        glm::vec3 centre = cam.position + cam.forward() * (light.shadowDistance * 0.45f);
+        glm::vec3 up = std::abs(lightDir.y) > 0.95f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+        lightView = glm::lookAt(glm::vec3(0), lightDir, up);
+        glm::vec4 c = lightView * glm::vec4(centre, 1);
+        float texel = 2 * boxRadius / float(options.shadowMapSize);
+        c.x = std::floor(c.x / texel) * texel;
+        c.y = std::floor(c.y / texel) * texel;
+        boxCentre = glm::vec2(c);
+        float depth = 150;
+        glm::mat4 proj = glm::ortho(c.x - boxRadius, c.x + boxRadius, c.y - boxRadius, c.y + boxRadius,
+                                    -c.z - depth, -c.z + depth);
+        lightViewProj = proj * lightView;
+    }
+    // Whatever lies outside the box across the light cannot darken anything in it.
+    auto insideShadowBox = [&](const WorldItem& it) {
+        if (it.bounds.w <= 0) return true; // size unknown
+        glm::vec2 p = glm::vec2(lightView * glm::vec4(glm::vec3(it.bounds), 1)) - boxCentre;
+        const float reach = boxRadius + it.bounds.w;
+        return std::abs(p.x) <= reach && std::abs(p.y) <= reach;
+    };
+
     // One entry per drawn sub-mesh, in three lists that are sorted into runs.
     opaque.clear();
     casters.clear();
@@ -618,13 +645,13 @@ void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
         if (!g) continue;
         bool mirrored = glm::determinant(glm::mat3(it.model)) < 0;
         float depth = (view * it.model[3]).z;
+        const bool casts = shadows && it.castShadows && insideShadowBox(it);
         for (uint32_t sub = 0; sub < g->subMeshes.size(); ++sub) {
             if (!g->subMeshes[sub].count) continue;
             const Material* mat = frame.materialFor(it, sub);
             DrawEntry e{g, sub, mat, mirrored, i, depth};
             (mat->transparent() ? see : opaque).push_back(e);
-            if (shadows && it.castShadows && mat->castShadows && !mat->unlit &&
-                mat->color.a >= 0.5f) {
+            if (casts && mat->castShadows && !mat->unlit && mat->color.a >= 0.5f) {
                 const GlMesh* gs = it.shadowMesh ? mesh(it.shadowMesh) : g;
                 if (gs && sub < gs->subMeshes.size()) casters.push_back({gs, sub, nullptr, mirrored, i, 0});
             }
@@ -704,23 +731,7 @@ void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
         }
     };
 
-    // Shadow map: an orthographic box along the light around the part of the world in front of
-    // the camera, snapped to whole texels so shadows do not crawl as the camera moves.
-    glm::mat4 lightViewProj(1);
     if (shadows) {
-        float radius = light.shadowDistance * 0.6f;
-        glm::vec3 centre = cam.position + cam.forward() * (light.shadowDistance * 0.45f);
-        glm::vec3 up = std::abs(lightDir.y) > 0.95f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
-        glm::mat4 lv = glm::lookAt(glm::vec3(0), lightDir, up);
-        glm::vec4 c = lv * glm::vec4(centre, 1);
-        float texel = 2 * radius / float(options.shadowMapSize);
-        c.x = std::floor(c.x / texel) * texel;
-        c.y = std::floor(c.y / texel) * texel;
-        float depth = 150;
-        glm::mat4 proj = glm::ortho(c.x - radius, c.x + radius, c.y - radius, c.y + radius,
-                                    -c.z - depth, -c.z + depth);
-        lightViewProj = proj * lv;
-
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
         glViewport(0, 0, options.shadowMapSize, options.shadowMapSize);
         glClear(GL_DEPTH_BUFFER_BIT);
