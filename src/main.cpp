@@ -51,7 +51,7 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 int main(int argc, char** argv) {
-    jw::RunStats::processStart = jw::RunStats::nowSeconds();
+    jw::RunStats::processStart = jw::RunStats::processStartSeconds();
     jw::RunStats::allocations = &g_allocations;
     jw::RunStats::traceAllocations = &g_trace;
     return jw::runApp(argc, argv);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <unistd.h>
 
 namespace jw {
 
@@ -10,6 +12,29 @@ double RunStats::nowSeconds() {
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double RunStats::processStartSeconds() {
+    // The kernel's own start time of the process (in clock ticks since boot), so the dynamic
+    // linker's and the static initialisers' work before main() count too.
+    const double now = nowSeconds();
+    std::FILE* f = std::fopen("/proc/self/stat", "r");
+    if (!f) return now;
+    char buf[1024];
+    const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = 0;
+    const char* p = std::strrchr(buf, ')'); // the command name may hold spaces and brackets
+    unsigned long long ticks = 0;
+    // After the name: state, then 18 more fields before the start time.
+    if (!p || std::sscanf(p + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d %llu",
+                          &ticks) != 1)
+        return now;
+    timespec boot;
+    clock_gettime(CLOCK_BOOTTIME, &boot);
+    const double sinceBoot = double(boot.tv_sec) + double(boot.tv_nsec) * 1e-9;
+    const double age = sinceBoot - double(ticks) / double(sysconf(_SC_CLK_TCK));
+    return age >= 0 && age < 60 ? now - age : now;
 }
 
 double RunStats::threadCpuSeconds() {

@@ -13,9 +13,11 @@ namespace jw {
 struct RunStats {
     static inline std::atomic<uint64_t>* allocations = nullptr; // set by main.cpp
     static inline std::atomic<bool>* traceAllocations = nullptr; // set by main.cpp
-    static inline double processStart = 0;                     // seconds, steady clock
+    static inline double processStart = 0;                     // seconds, steady clock (main.cpp)
 
     static double nowSeconds();      // steady clock
+    // When the process started, on the steady clock (to 10 ms: the kernel counts in ticks).
+    static double processStartSeconds();
     static double threadCpuSeconds();
     static uint64_t allocationCount() { return allocations ? allocations->load(std::memory_order_relaxed) : 0; }
 
