@@ -55,8 +55,22 @@ bool Bot::shown(const char* path) {
     return UiInput::centerOf(path).has_value();
 }
 
+namespace {
+// Taps and presses routed through the interface, as a finger on the canvas would.
+class InterfaceHands final : public BotHands {
+public:
+    bool press(const char* path) override { return UiInput::press(path); }
+    void release() override { UiInput::release(); }
+    bool tap(const char* path) override { return UiInput::tap(path); }
+};
+} // namespace
+
+Bot::Bot(BotOptions o) : o_(std::move(o)) {
+    if (!o_.hands) o_.hands = std::make_shared<InterfaceHands>();
+}
+
 std::function<void()> makeBotStep(BotOptions o) {
-    auto bot = std::make_shared<Bot>(o);
+    auto bot = std::make_shared<Bot>(std::move(o));
     return [bot] { bot->beforeFrame(); };
 }
 
@@ -107,7 +121,7 @@ std::vector<Bot::CarView> Bot::cars() const {
 void Bot::hold(const char* path) {
     if (held_ == path) return;
     letGo();
-    if (UiInput::press(path)) {
+    if (o_.hands->press(path)) {
         held_ = path;
         ++presses_;
     }
@@ -115,7 +129,7 @@ void Bot::hold(const char* path) {
 
 void Bot::letGo() {
     if (held_.empty()) return;
-    UiInput::release();
+    o_.hands->release();
     held_.clear();
 }
 
@@ -143,7 +157,7 @@ bool Bot::handleInterface() {
         return true;
     }
     auto tapOnce = [this](const char* path) {
-        if (!UiInput::tap(path)) return false;
+        if (!o_.hands->tap(path)) return false;
         letGo();
         ++presses_;
         waitFrames_ = 15; // let the panel's change settle before looking again
@@ -163,6 +177,7 @@ bool Bot::handleInterface() {
 }
 
 void Bot::beforeFrame() {
+    o_.hands->beginFrame();
     refresh();
     if (handleInterface()) return;
     LevelManager* lm = LevelManager::instance.get();
@@ -270,7 +285,7 @@ void Bot::playHop() {
     letGo(); // every hop is its own tap
     if (Tweens::ActiveCount(&body) > 0 || mover->watingtime != 0) return; // in the air, or cooling down
     const auto tap = [this] {
-        if (UiInput::tap(kHop)) ++presses_;
+        if (o_.hands->tap(kHop)) ++presses_;
     };
     if (o_.reckless) return tap();
     if (hopsToGo_ > 0) {

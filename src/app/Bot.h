@@ -37,10 +37,26 @@ class ChikenEffector;
 class ChikenMove;
 class CarMoverForworder;
 
+// How the bot's finger reaches the game. By default through the interface's pointer routing
+// (UiInput); a window lends it its keyboard and mouse instead (WindowLoop::hands()), so the
+// bot then plays through exactly what a person's keys and clicks go through.
+class BotHands {
+public:
+    virtual ~BotHands() = default;
+    // Holds the control at `path` down until release(); false when it is not shown.
+    virtual bool press(const char* path) = 0;
+    virtual void release() = 0;
+    // Presses and lets go of the control at `path`; false when it is not shown.
+    virtual bool tap(const char* path) = 0;
+    // Called first in every bot frame (a window finishes last frame's taps here).
+    virtual void beginFrame() {}
+};
+
 struct BotOptions {
     bool reckless = false;
     bool answerEndPanels = true;
     bool declineOffers = false; // --ads none: no video is ever ready
+    std::shared_ptr<BotHands> hands; // null: the interface's pointer routing
 };
 
 class Bot;
@@ -50,7 +66,7 @@ std::function<void()> makeBotStep(BotOptions o = {});
 
 class Bot {
 public:
-    explicit Bot(BotOptions o = {}) : o_(o) {}
+    explicit Bot(BotOptions o = {});
     void beforeFrame();
     // Lets go of whatever is pressed and forgets the level (after a scene change).
     void reset();

@@ -78,7 +78,7 @@ int shotCommand(const Args& args) {
     session.ads = "instant";
     std::string level, out;
     long frames = 120;
-    bool bot = false, stats = false;
+    bool bot = false, keys = false, stats = false;
     WindowLoopOptions wo;
     wo.hidden = true;
     wo.fixedStep = true;
@@ -88,12 +88,15 @@ int shotCommand(const Args& args) {
         if (o == "--size") wo.size = parseSize(o, r.value(o));
         else if (o == "--frames") frames = r.integer(o, 1, 100000);
         else if (o == "--out") out = r.value(o);
-        else if (o == "--bot") bot = true;
+        else if (o == "--bot") {
+            bot = true;
+            if (!r.done() && r.peek() == "keys") keys = (r.next(), true);
+        }
         else if (o == "--stats") stats = true;
         else throw UsageError("unknown option " + o);
     }
     if (level.empty() || out.empty())
-        throw UsageError("usage: jaywalk shot --level C-N [--frames N] [--size WxH] [--bot] --out FILE.png");
+        throw UsageError("usage: jaywalk shot --level C-N [--frames N] [--size WxH] [--bot [keys]] --out FILE.png");
     const int index = levelIndexOrThrow(level);
     {
         std::ofstream probe(out, std::ios::binary | std::ios::app);
@@ -107,7 +110,7 @@ int shotCommand(const Args& args) {
     std::string err;
     if (!loop.open(wo, &err)) throw UsageError("cannot open a window: " + err);
     Engine::get().loadSceneNow(index, false);
-    loop.run(frames, bot ? botStep() : std::function<void()>{});
+    loop.run(frames, bot ? botStep(keys ? loop.hands() : nullptr) : std::function<void()>{});
     const bool ok = loop.screenshot(out);
     endSession();
     if (!ok) throw UsageError(out + ": could not write the picture");
@@ -117,7 +120,7 @@ int shotCommand(const Args& args) {
 }
 
 const CommandRegistrar regPlay("play", "[play] [--level C-N] [--data-dir DIR] [--ab MapAndBonus=on|off] [--ads video|instant|none] [--size WxH] [--frames N] [--stats]", playCommand);
-const CommandRegistrar regShot("shot", "shot --level C-N [--frames N] [--size WxH] [--bot] [--stats] --out FILE.png", shotCommand);
+const CommandRegistrar regShot("shot", "shot --level C-N [--frames N] [--size WxH] [--bot [keys]] [--stats] --out FILE.png", shotCommand);
 
 } // namespace
 } // namespace jw

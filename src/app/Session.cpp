@@ -34,10 +34,11 @@ void startSession(const SessionOptions& o) {
 
 void endSession() { Engine::get().reset(); }
 
-std::function<void()> botStep() {
+std::function<void()> botStep(std::shared_ptr<BotHands> hands) {
     // A picture is of one level: the bot plays it but leaves the end panel on screen.
     BotOptions o;
     o.answerEndPanels = false;
+    o.hands = std::move(hands);
     return makeBotStep(o);
 }
 

@@ -5,9 +5,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace jw {
+
+class BotHands;
 
 struct SessionOptions {
     std::string dataDir;   // empty: the platform's user data folder
@@ -20,7 +23,8 @@ struct SessionOptions {
 // Throws UsageError for bad option values.
 void startSession(const SessionOptions& o);
 void endSession();
-// The bot's per-frame step for the window loop (empty when no bot is built in).
-std::function<void()> botStep();
+// The bot's per-frame step for the window loop. `hands`: how it reaches the game (null: through
+// the interface's pointer routing; WindowLoop::hands(): the window's keyboard and mouse).
+std::function<void()> botStep(std::shared_ptr<BotHands> hands = nullptr);
 
 } // namespace jw

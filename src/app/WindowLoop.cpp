@@ -12,6 +12,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Joystick.h"
 #include "platform/ui/UiDraw.h"
+#include "platform/ui/UiInput.h"
 
 #include <SDL2/SDL.h>
 #include <X11/Xlib.h>
@@ -97,12 +98,111 @@ void pressTopButton() {
     }
 }
 
+// Presses and clicks as SDL events, so they travel the same road as a person's.
+class WindowHands final : public BotHands {
+public:
+    explicit WindowHands(SDL_Window* w) : window_(w) {}
+
+    bool press(const char* path) override {
+        release();
+        auto centre = UiInput::centerOf(path);
+        if (!centre) return false;
+        if (SDL_Scancode k = keyFor(path); k != SDL_SCANCODE_UNKNOWN) {
+            key(SDL_KEYDOWN, k);
+            heldKey_ = k;
+        } else {
+            mouse(SDL_MOUSEBUTTONDOWN, *centre);
+            heldAt_ = *centre;
+            mouseHeld_ = true;
+        }
+        return true;
+    }
+    void release() override {
+        if (heldKey_ != SDL_SCANCODE_UNKNOWN) key(SDL_KEYUP, heldKey_);
+        if (mouseHeld_) mouse(SDL_MOUSEBUTTONUP, heldAt_);
+        heldKey_ = SDL_SCANCODE_UNKNOWN;
+        mouseHeld_ = false;
+    }
+    bool tap(const char* path) override {
+        if (!press(path)) return false;
+        tapPending_ = true; // let go next frame: the press must be seen first
+        return true;
+    }
+    void beginFrame() override {
+        if (tapPending_) release();
+        tapPending_ = false;
+    }
+
+private:
+    // The key a player would use for the on-screen control at `path`: the one the window maps
+    // onto what the control does.
+    static SDL_Scancode keyFor(const char* path) {
+        SceneObject* o = UiInput::findObject(path);
+        EventTrigger* t = o ? o->GetComponent<EventTrigger>() : nullptr;
+        if (!t) return SDL_SCANCODE_UNKNOWN;
+        for (const auto& call : t->onPointerDown.persistent) {
+            if (call.op == "GoLeft") return SDL_SCANCODE_UP;
+            if (call.op == "GoRight") return SDL_SCANCODE_DOWN;
+            if (call.op == "StartJump") return SDL_SCANCODE_SPACE;
+        }
+        return SDL_SCANCODE_UNKNOWN;
+    }
+    void key(Uint32 type, SDL_Scancode k) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.windowID = SDL_GetWindowID(window_);
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = k;
+        e.key.keysym.sym = SDL_GetKeyFromScancode(k);
+        SDL_PushEvent(&e);
+    }
+    void mouse(Uint32 type, glm::vec2 px) {
+        // Window coordinates from drawable pixels (they differ on high-DPI screens).
+        int ww = 1, wh = 1, pw = 1, ph = 1;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        SDL_GL_GetDrawableSize(window_, &pw, &ph);
+        SDL_Event m{};
+        m.type = SDL_MOUSEMOTION;
+        m.motion.windowID = SDL_GetWindowID(window_);
+        m.motion.x = int(px.x * float(ww) / float(std::max(pw, 1)));
+        m.motion.y = int(px.y * float(wh) / float(std::max(ph, 1)));
+        SDL_PushEvent(&m);
+        SDL_Event e{};
+        e.type = type;
+        e.button.windowID = m.motion.windowID;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = m.motion.x;
+        e.button.y = m.motion.y;
+        SDL_PushEvent(&e);
+    }
+
+    SDL_Window* window_;
+    SDL_Scancode heldKey_ = SDL_SCANCODE_UNKNOWN;
+    bool mouseHeld_ = false;
+    glm::vec2 heldAt_{0};
+    bool tapPending_ = false;
+};
+
 } // namespace
 
+std::shared_ptr<BotHands> WindowLoop::hands() {
+    return std::make_shared<WindowHands>(app_.window().sdl());
+}
+
 void WindowLoop::mapKeysToControls() {
-    g_forward.update(Input::keyHeld(Key::Up) || Input::keyHeld(Key::W) || Input::padHeld(PadButton::South));
-    g_back.update(Input::keyHeld(Key::Down) || Input::keyHeld(Key::S) || Input::padHeld(PadButton::East));
-    g_hop.update(Input::keyHeld(Key::Space) || Input::padHeld(PadButton::West));
+    const bool forward = Input::keyHeld(Key::Up) || Input::keyHeld(Key::W) || Input::padHeld(PadButton::South);
+    const bool back = Input::keyHeld(Key::Down) || Input::keyHeld(Key::S) || Input::padHeld(PadButton::East);
+    const bool hop = Input::keyHeld(Key::Space) || Input::padHeld(PadButton::West);
+    // Releases first: letting go of one control stops the walk, so Down released and Up pressed
+    // in the same frame must end with Up held, whatever order the keys came in.
+    HeldControl* controls[] = {&g_forward, &g_back, &g_hop};
+    const bool wanted[] = {forward, back, hop};
+    for (int i = 0; i < 3; ++i)
+        if (!wanted[i]) controls[i]->update(false);
+    for (int i = 0; i < 3; ++i)
+        if (wanted[i]) controls[i]->update(true);
     if (Input::keyPressed(Key::Enter) || Input::padPressed(PadButton::North)) pressTopButton();
     float x = Input::padStickX();
     if (Input::keyHeld(Key::Left) || Input::keyHeld(Key::A)) x -= 1;

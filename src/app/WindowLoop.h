@@ -9,6 +9,7 @@
 //   3. Sound moves on; vibration requests become rumble.
 //   4. The scene, the interface canvas and the overlay are gathered into a RenderFrame and drawn.
 
+#include "app/Bot.h"
 #include "app/Stats.h"
 #include "platform/render/RenderFrame.h"
 #include "platform/render/gl/GlApp.h"
@@ -35,6 +36,9 @@ public:
     void run(long frames, const std::function<void()>& beforeFrame = {});
     bool screenshot(const std::string& png) const { return app_.screenshot(png); }
     GlApp& app() { return app_; }
+    // The bot's way into this window: it presses the keys mapped to the controls it would touch
+    // (Up, Down, Space) and clicks the mouse on buttons, as SDL events read at the next frame.
+    std::shared_ptr<BotHands> hands();
     const RunStats& stats() const { return stats_; }
 
 private:

@@ -88,5 +88,24 @@ TEST(Screenshot, BadRequestsAreRefusedWithOneLine) {
     }
 }
 
+TEST(Window, KeysAndClicksWinLevelOne) {
+    // The bot plays 0-1 through the window's own events: clicks on the buttons, Up and Down held
+    // for the tap controls, exactly the road a person's keyboard and mouse take. The win is
+    // read back from the stored progress: the next run starts at 0-2.
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (./dev test runs this under xvfb-run)";
+    const char* exe = std::getenv("JW_JAYWALK");
+    const std::string jaywalk = exe ? exe : "./build/jaywalk";
+    TempDir data, pictures;
+    const std::string play = jaywalk + " shot --level 0-1 --bot keys --frames 2400 --size 270x480 --data-dir " +
+                             data.path() + " --out " + pictures.path() + "/end.png >/dev/null 2>&1";
+    ASSERT_EQ(std::system(play.c_str()), 0);
+    const std::string next = jaywalk + " sim --bot --count 1 --ads instant --data-dir " + data.path() + " 2>&1";
+    FILE* p = popen(next.c_str(), "r");
+    char line[256] = {0};
+    ASSERT_TRUE(std::fgets(line, sizeof line, p));
+    pclose(p);
+    EXPECT_EQ(std::string(line).rfind("{\"level\":\"0-2\"", 0), 0u) << line;
+}
+
 } // namespace
 } // namespace jw::test
