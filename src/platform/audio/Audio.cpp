@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -146,6 +147,14 @@ const char* const kBuiltIn[] = {"music", "coin", "near_miss", "hit",
 
 AudioClipPtr Sounds::get(const std::string& name) {
     return table().entry(name, false).get();
+}
+
+bool Sounds::pending(const std::string& name) {
+    SoundTable& t = table();
+    std::lock_guard lock(t.mutex);
+    auto it = t.sounds.find(name);
+    return it != t.sounds.end() &&
+           it->second.wait_for(std::chrono::seconds(0)) == std::future_status::timeout;
 }
 
 void Sounds::preload() {

@@ -36,6 +36,8 @@ public:
 class Sounds {
 public:
     static AudioClipPtr get(const std::string& name);
+    // True while the sound is still being made in the background (get() would wait for it).
+    static bool pending(const std::string& name);
     // Makes every built-in sound now (about 0.15 s, mostly the music).
     static void preload();
     // Starts making them on worker threads and returns at once; a get() that comes before a

@@ -12,6 +12,16 @@ void AudioSource::Awake() {
 
 void AudioSource::Play() {
     if (voice_) Audio::stop(voice_);
+    voice_ = {};
+    // The music is still being made while the first frames are drawn: it starts once it is
+    // ready rather than holding up the first picture.
+    if (Sounds::pending(clip)) {
+        if (!waiting_) {
+            waiting_ = true;
+            StartCoroutine(playWhenReady());
+        }
+        return;
+    }
     AudioClipPtr c = Sounds::get(clip);
     if (!c) {
         Log::warnOnce("audio:" + clip, "AudioSource on ", gameObject().name(), ": no sound named '", clip, "'");
@@ -24,12 +34,20 @@ void AudioSource::Play() {
     voice_ = Audio::play(c, p);
 }
 
+Task AudioSource::playWhenReady() {
+    while (Sounds::pending(clip)) co_await NextFrame();
+    waiting_ = false;
+    Play();
+}
+
 void AudioSource::Stop() {
     if (voice_) Audio::stop(voice_);
     voice_ = {};
+    if (waiting_) StopAllCoroutines();
+    waiting_ = false;
 }
 
-bool AudioSource::isPlaying() const { return voice_ && Audio::isPlaying(voice_); }
+bool AudioSource::isPlaying() const { return waiting_ || (voice_ && Audio::isPlaying(voice_)); }
 
 void AudioSource::PlayOneShot(const std::string& clipName, float v) {
     if (AudioClipPtr c = Sounds::get(clipName)) {

@@ -5,6 +5,7 @@
 
 #include "platform/audio/Mixer.h"
 #include "platform/core/Component.h"
+#include "platform/tasks/Task.h"
 
 #include <string>
 
@@ -28,7 +29,9 @@ public:
     void OnDestroy() override;
 
 private:
+    Task playWhenReady();
     VoiceId voice_;
+    bool waiting_ = false; // Play() came before the sound was made
 };
 
 } // namespace jw

@@ -245,7 +245,7 @@ MeshPtr byName(const std::string& name, glm::vec3 size) {
                         {{capsule(r, size.y, 8, 2), kSceneLodNearPixels}, {capsule(r, size.y, 6, 1), kSceneLodFarPixels}});
     if (name == "cylinder")
         return withLods(cylinder(r, size.y, kSceneCylinderSegments),
-                        {{cylinder(r, size.y, 10), kSceneLodNearPixels}, {cylinder(r, size.y, 8), kSceneLodFarPixels}});
+                        {{cylinder(r, size.y, 12), kSceneLodNearPixels}, {cylinder(r, size.y, 8), kSceneLodFarPixels}});
     if (name == "plane") return plane({size.x, size.z});
     if (name == "quad") return quad({size.x, size.y});
     return nullptr;
