@@ -239,7 +239,7 @@ bool GlRenderer::init(const GlRendererOptions& options, std::string* error) {
     m.worldProg = compileProgram("world", kWorldVs, kWorldFs, error);
     m.shadowProg = compileProgram("shadow", kShadowVs, kShadowFs, error);
     m.skyProg = compileProgram("sky", kSkyVs, kSkyFs, error);
-    m.resolveProg = compileProgram("resolve", kSkyVs, kResolveFs, error);
+    m.resolveProg = compileProgram("resolve", kSkyVs, kResolveFs, error); // the sky's full-window triangle
     if (!m.worldProg || !m.shadowProg || !m.skyProg || !m.resolveProg) return false;
 
     auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
@@ -279,11 +279,11 @@ bool GlRenderer::init(const GlRendererOptions& options, std::string* error) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-    if (m.options.shadowMapSize > 0) {
+    if (options.shadowMapSize > 0) {
         glGenTextures(1, &m.shadowTex);
         glBindTexture(GL_TEXTURE_2D, m.shadowTex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, m.options.shadowMapSize,
-                     m.options.shadowMapSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, options.shadowMapSize,
+                     options.shadowMapSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
