@@ -483,6 +483,10 @@ const GlMesh* GlRenderer::Impl::mesh(const MeshPtr& m) {
                           reinterpret_cast<void*>(6 * sizeof(float)));
     glBindVertexArray(0);
     ++stats->meshUploads;
+    // Its stand-ins go up with it, so a car driving into the distance uploads nothing mid-level.
+    // (References into the map survive the inserts.)
+    for (const MeshLod& l : m->lods)
+        if (l.mesh) mesh(l.mesh);
     return &g;
 }
 
