@@ -56,6 +56,7 @@ int playCommand(const Args& args) {
         else if (o == "--stats") stats = true;
         else throw UsageError("unknown option " + o);
     }
+    wo.keepFigures = stats;
     const int index = level.empty() ? 0 : levelIndexOrThrow(level);
     if (!Window::displayAvailable())
         throw UsageError("no display to open a window on; `jaywalk sim` plays headless");

@@ -273,11 +273,14 @@ void WindowLoop::drawFrame() {
 }
 
 void WindowLoop::run(long frames, const std::function<void()>& beforeFrame) {
-    // The figures' own storage must not show up as the game allocating.
-    const size_t expected = frames > 0 ? size_t(frames) : 36000;
-    stats_.cpuMs.reserve(stats_.cpuMs.size() + expected);
-    stats_.logicMs.reserve(stats_.logicMs.size() + expected);
-    stats_.allocs.reserve(stats_.allocs.size() + expected);
+    // The figures' own storage must not show up as the game allocating. A game played without
+    // asking for figures keeps none, so an evening's play does not grow them.
+    if (options_.keepFigures) {
+        const size_t expected = frames > 0 ? size_t(frames) : 36000;
+        stats_.cpuMs.reserve(stats_.cpuMs.size() + expected);
+        stats_.logicMs.reserve(stats_.logicMs.size() + expected);
+        stats_.allocs.reserve(stats_.allocs.size() + expected);
+    }
     uint64_t last = SDL_GetPerformanceCounter();
     const double freq = double(SDL_GetPerformanceFrequency());
     for (long i = 0; frames <= 0 || i < frames; ++i) {
@@ -305,9 +308,11 @@ void WindowLoop::run(long frames, const std::function<void()>& beforeFrame) {
         const double cpu1 = RunStats::threadCpuSeconds();
         drawFrame();
         const double cpu2 = RunStats::threadCpuSeconds();
-        stats_.cpuMs.push_back((cpu2 - cpu0) * 1000.0);
-        stats_.logicMs.push_back((cpu1 - cpu0) * 1000.0);
-        stats_.allocs.push_back(RunStats::allocationCount() - allocs0);
+        if (options_.keepFigures) {
+            stats_.cpuMs.push_back((cpu2 - cpu0) * 1000.0);
+            stats_.logicMs.push_back((cpu1 - cpu0) * 1000.0);
+            stats_.allocs.push_back(RunStats::allocationCount() - allocs0);
+        }
         if (RunStats::traceAllocations) RunStats::traceAllocations->store(false);
         app_.present();
         const RenderStats& rs = app_.renderer().stats();

@@ -23,6 +23,7 @@ struct WindowLoopOptions {
     glm::ivec2 size{540, 960};
     bool hidden = false;
     bool fixedStep = false; // screenshots: every frame advances exactly 1/60 s
+    bool keepFigures = true; // per-frame CPU time and allocations, for stats()
 };
 
 class WindowLoop {
