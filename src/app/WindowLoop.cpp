@@ -68,6 +68,7 @@ EventTrigger* controlCalling(const char* op) {
 // Holds a control for as long as its key or pad button is down, like a finger would.
 struct HeldControl {
     const char* op;
+    SDL_Scancode key; // the main key for it (the bot's window hands press this one)
     Ref<EventTrigger> held;
     void update(bool down) {
         if (down && !held) {
@@ -82,7 +83,8 @@ struct HeldControl {
     }
 };
 
-HeldControl g_forward{"GoLeft", {}}, g_back{"GoRight", {}}, g_hop{"StartJump", {}};
+HeldControl g_forward{"GoLeft", SDL_SCANCODE_UP, {}}, g_back{"GoRight", SDL_SCANCODE_DOWN, {}},
+    g_hop{"StartJump", SDL_SCANCODE_SPACE, {}};
 
 // Enter presses the button on top: the last one the interface draws.
 void pressTopButton() {
@@ -140,11 +142,9 @@ private:
         SceneObject* o = UiInput::findObject(path);
         EventTrigger* t = o ? o->GetComponent<EventTrigger>() : nullptr;
         if (!t) return SDL_SCANCODE_UNKNOWN;
-        for (const auto& call : t->onPointerDown.persistent) {
-            if (call.op == "GoLeft") return SDL_SCANCODE_UP;
-            if (call.op == "GoRight") return SDL_SCANCODE_DOWN;
-            if (call.op == "StartJump") return SDL_SCANCODE_SPACE;
-        }
+        for (const auto& call : t->onPointerDown.persistent)
+            for (const HeldControl* c : {&g_forward, &g_back, &g_hop})
+                if (call.op == c->op) return c->key;
         return SDL_SCANCODE_UNKNOWN;
     }
     void key(Uint32 type, SDL_Scancode k) {

@@ -109,7 +109,6 @@ SceneRenderStats collectScene(RenderFrame& frame, glm::vec2 screen) {
         }
         WorldItem& item = frame.items.emplace_back();
         item.mesh = mesh;
-        item.shadowMesh.reset();
         if (!mesh->lods.empty()) {
             const float depth = glm::dot(centre - frame.camera.position, frame.camera.forward());
             const float pixels = depth > frame.camera.nearClip
