@@ -12,8 +12,8 @@ namespace jw {
 
 struct Mesh;
 
-// A coarser stand-in for a mesh, drawn while the mesh's bounding sphere covers fewer than
-// `belowPixels` pixels of radius on screen. It has the same sub-mesh layout as the mesh.
+// A coarser stand-in for a mesh, drawn while the mesh's curve (Mesh::curveRadius, else its
+// bounding sphere) covers fewer than `belowPixels` pixels of radius on screen. It has the same sub-mesh layout as the mesh.
 struct MeshLod {
     std::shared_ptr<Mesh> mesh;
     float belowPixels = 0;
@@ -41,6 +41,10 @@ struct Mesh {
     // draws the mesh's shadow: shadows are soft and seen from afar, and with software GL every
     // triangle costs the game's own thread. Whoever edits the mesh drops these.
     std::vector<MeshLod> lods;
+    // The radius of the round shape whose facets the stand-ins coarsen (a capsule's or a
+    // cylinder's girth, not its length): what decides how many sides still look round. Zero:
+    // the bounding sphere's.
+    float curveRadius = 0;
 };
 
 using MeshPtr = std::shared_ptr<Mesh>;

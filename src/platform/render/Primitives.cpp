@@ -149,6 +149,7 @@ MeshPtr sphere(float radius, int segments, int rings) {
     return cached("sphere", {radius, float(segments), float(rings)}, [&] {
         Builder b("Sphere");
         b.mesh->solid = true;
+        b.mesh->curveRadius = radius;
         std::vector<ProfilePoint> profile;
         for (int k = 0; k <= rings; ++k) {
             float theta = glm::pi<float>() * k / rings;
@@ -168,6 +169,7 @@ MeshPtr capsule(float radius, float height, int segments, int rings) {
     return cached("capsule", {radius, height, float(segments), float(rings)}, [&] {
         Builder b("Capsule");
         b.mesh->solid = true;
+        b.mesh->curveRadius = radius;
         float hc = height * 0.5f - radius; // half length of the straight part
         std::vector<ProfilePoint> profile;
         for (int k = 0; k <= rings; ++k) { // top cap, pole to equator
@@ -190,6 +192,7 @@ MeshPtr cylinder(float radius, float height, int segments) {
     return cached("cylinder", {radius, height, float(segments)}, [&] {
         Builder b("Cylinder");
         b.mesh->solid = true;
+        b.mesh->curveRadius = radius;
         float h = height * 0.5f;
         revolve(b, {{radius, h, 1, 0}, {radius, -h, 1, 0}}, segments, 1, 0);
         disc(b, radius, h, true, segments);

@@ -111,9 +111,10 @@ SceneRenderStats collectScene(RenderFrame& frame, glm::vec2 screen) {
         item.mesh = mesh;
         if (!mesh->lods.empty()) {
             const float depth = glm::dot(centre - frame.camera.position, frame.camera.forward());
-            const float pixels = depth > frame.camera.nearClip
-                                     ? bodyRadius / depth * pixelsPerMetre
-                                     : std::numeric_limits<float>::max();
+            const float curve = mesh->curveRadius > 0 ? mesh->curveRadius * std::max({s.x, s.y, s.z})
+                                                      : bodyRadius;
+            const float pixels = depth > frame.camera.nearClip ? curve / depth * pixelsPerMetre
+                                                               : std::numeric_limits<float>::max();
             for (const MeshLod& l : mesh->lods)
                 if (l.mesh && pixels < l.belowPixels) item.mesh = l.mesh;
             item.shadowMesh = mesh->lods.back().mesh;

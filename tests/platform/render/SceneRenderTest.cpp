@@ -36,9 +36,13 @@ const char* kStreet = R"({"objects": [
   {"id": 8, "name": "NoShape", "components": [{"type": "MeshRenderer"}]}
 ]})";
 
+// The item drawing `m`, or one of its coarser stand-ins.
 const WorldItem* itemWith(const RenderFrame& f, const MeshPtr& m) {
-    for (const auto& it : f.items)
+    for (const auto& it : f.items) {
         if (it.mesh == m) return &it;
+        for (const MeshLod& l : m->lods)
+            if (it.mesh == l.mesh) return &it;
+    }
     return nullptr;
 }
 
@@ -162,10 +166,13 @@ TEST(SceneRender, SmallOrFarPrimitivesDrawCoarserStandIns) {
     w.load(R"({"objects": [
       {"id": 1, "name": "Near", "transform": {"position": [0, 0, 4]},
        "components": [{"type": "MeshFilter", "primitive": "sphere"}, {"type": "MeshRenderer"}]},
-      {"id": 2, "name": "Far", "transform": {"position": [0, 0, 60]},
+      {"id": 2, "name": "Far", "transform": {"position": [0, 0, 30]},
        "components": [{"type": "MeshFilter", "primitive": "sphere"}, {"type": "MeshRenderer"}]},
       {"id": 3, "name": "Box", "transform": {"position": [0, 0, 60]},
-       "components": [{"type": "MeshFilter", "primitive": "box"}, {"type": "MeshRenderer"}]}]})");
+       "components": [{"type": "MeshFilter", "primitive": "box"}, {"type": "MeshRenderer"}]},
+      {"id": 4, "name": "Pole", "transform": {"position": [0, 0, 4]},
+       "components": [{"type": "MeshFilter", "primitive": "capsule", "size": [0.2, 2, 0]},
+                      {"type": "MeshRenderer"}]}]})");
     setCameraSource([](CameraView& v, glm::vec2) {
         v.position = glm::vec3(0);
         v.rotation = glm::quat(1, 0, 0, 0);
@@ -176,18 +183,22 @@ TEST(SceneRender, SmallOrFarPrimitivesDrawCoarserStandIns) {
     RenderFrame f;
     collectScene(f, {540, 960});
     setCameraSource({});
-    ASSERT_EQ(f.items.size(), 3u);
+    ASSERT_EQ(f.items.size(), 4u);
     const MeshPtr full = primitives::byName("sphere", glm::vec3(1));
     ASSERT_EQ(full->lods.size(), 2u);
     const WorldItem &nearItem = f.items[0], &farItem = f.items[1], &box = f.items[2];
 
-    // A metre-wide ball (bounds radius 0.87 m) 4 m away covers about 220 pixels of radius: full
-    // detail, and a coarse shadow. At 60 m it is about 15 pixels: the middle stand-in.
+    // A metre-wide ball 4 m away covers about 130 pixels of radius: full detail, and a coarse
+    // shadow. At 30 m it is about 17 pixels: the middle stand-in.
     EXPECT_EQ(nearItem.mesh, full);
     EXPECT_EQ(farItem.mesh, full->lods[0].mesh);
     EXPECT_LT(farItem.mesh->triangleCount(), full->triangleCount() / 2);
     EXPECT_EQ(nearItem.shadowMesh, full->lods.back().mesh);
     EXPECT_EQ(farItem.mesh->subMeshes.size(), full->subMeshes.size());
+    // A thin pole is as long as the ball is wide, but its facets show only across its girth:
+    // 0.1 m at 4 m is about 26 pixels, the middle stand-in.
+    const MeshPtr pole = primitives::byName("capsule", {0.2f, 2, 0});
+    EXPECT_EQ(f.items[3].mesh, pole->lods[0].mesh);
     // A box has nothing coarser.
     EXPECT_EQ(box.mesh, primitives::box(glm::vec3(1)));
     EXPECT_FALSE(box.shadowMesh);

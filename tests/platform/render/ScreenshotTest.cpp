@@ -165,7 +165,6 @@ TEST_F(Gl, ScreenshotOfAWorldWithInterface) {
     EXPECT_GT(over.brightShare, 0.03f);
 
     EXPECT_GT(renderer->stats().drawCalls, 4);
-    EXPECT_EQ(renderer->stats().gpuMeshes, 4u);
 }
 
 TEST_F(Gl, RadialAndVerticalFillsAndNineSlice) {
@@ -253,4 +252,58 @@ TEST_F(Gl, ShrunkSpritesShowTheAverageOfTheirTexels) {
             if (std::abs(v - 128) > std::abs(worst - 128)) worst = v;
         }
     EXPECT_EQ(off, 0) << "worst pixel " << worst;
+}
+
+// The world is drawn in batches whose materials sit in tables of a fixed size: a frame with
+// more materials than one table holds, and a mesh whose two halves have their own materials,
+// must still show every colour where it belongs.
+TEST_F(Gl, EveryMaterialKeepsItsColourInABatch) {
+    const glm::ivec2 size(540, 960);
+    RenderFrame f;
+    f.light.shadows = false;
+    f.camera.position = {0, 0, -10};
+    f.camera.rotation = glm::quat(1, 0, 0, 0);
+
+    // A 10 x 10 wall of tiles, each its own flat colour.
+    std::vector<MaterialPtr> mats;
+    auto tileAt = [](int i) {
+        return glm::vec3(-3.15f + 0.7f * float(i % 10), -3.15f + 0.7f * float(i / 10), 0);
+    };
+    auto colourOf = [](int i) {
+        return glm::vec4(float(i % 10) / 9.0f, float(i / 10) / 9.0f, float((i * 7) % 10) / 9.0f, 1);
+    };
+    for (int i = 0; i < 100; ++i) {
+        mats.push_back(Material::colored("Tile" + std::to_string(i), colourOf(i)));
+        mats.back()->unlit = true;
+        f.addItem(primitives::quad({0.6f, 0.6f}), glm::translate(glm::mat4(1), tileAt(i)),
+                  mats.back().get());
+    }
+    // Two halves of one mesh, the left in the first material, the right in the second.
+    auto halves = std::make_shared<Mesh>();
+    halves->positions = {{-2, 3.6f, 0}, {0, 3.6f, 0}, {0, 4.2f, 0}, {-2, 4.2f, 0},
+                         {0, 3.6f, 0},  {2, 3.6f, 0}, {2, 4.2f, 0}, {0, 4.2f, 0}};
+    halves->normals.assign(8, glm::vec3(0, 0, -1));
+    halves->uvs.assign(8, glm::vec2(0));
+    halves->subMeshes = {{0, 2, 1, 0, 3, 2}, {4, 6, 5, 4, 7, 6}};
+    auto left = Material::colored("Left", {1, 0, 0, 1}), right = Material::colored("Right", {0, 0, 1, 1});
+    left->unlit = right->unlit = true;
+    const Material* pair[] = {left.get(), right.get()};
+    f.addItem(halves, glm::mat4(1), pair, 2);
+
+    renderer->render(f, size);
+    std::vector<uint8_t> px;
+    glm::ivec2 got;
+    ASSERT_TRUE(renderer->readPixels(px, got));
+    ASSERT_EQ(got, size);
+    for (int i = 0; i < 100; ++i) {
+        const glm::vec3 want = glm::vec3(colourOf(i)) * 255.0f;
+        const Region r = measure(px, size, around(f.camera.worldToScreen(tileAt(i), size), 3));
+        EXPECT_LT(glm::length(r.mean - want), 6) << "tile " << i;
+    }
+    const Region l = measure(px, size, around(f.camera.worldToScreen({-1, 3.9f, 0}, size), 4));
+    const Region r = measure(px, size, around(f.camera.worldToScreen({1, 3.9f, 0}, size), 4));
+    EXPECT_GT(l.mean.r, 240);
+    EXPECT_LT(l.mean.b, 15);
+    EXPECT_GT(r.mean.b, 240);
+    EXPECT_LT(r.mean.r, 15);
 }

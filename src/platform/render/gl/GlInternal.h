@@ -19,17 +19,6 @@ namespace jw {
 
 GLuint compileProgram(const char* name, const char* vs, const char* fs, std::string* error);
 
-struct GlMesh {
-    std::weak_ptr<Mesh> owner;
-    uint64_t revision = 0;
-    bool solid = false;
-    GLuint vao = 0, vbo = 0, ebo = 0;
-    struct Range {
-        uint32_t first, count;
-    };
-    std::vector<Range> subMeshes;
-};
-
 struct GlTexture {
     std::weak_ptr<Sprite> owner;
     uint64_t revision = 0;
@@ -44,18 +33,38 @@ struct UiVertex {
     glm::vec4 fill;  // method, amount, origin, clockwise
 };
 
-struct InstanceData {
-    glm::mat4 model;
-    glm::mat3 normal;
-};
-
+// One sub-mesh of one world item, as the world pass gathers them.
 struct DrawEntry {
-    const GlMesh* mesh;
+    const Mesh* mesh;
     uint32_t sub;
-    const Material* material;
+    const Material* material; // null in the shadow pass
     bool mirrored;
     uint32_t item;
     float depth; // view-space z of the item's origin
+};
+
+// The world is drawn from geometry put into world space on the CPU each frame: a vertex knows
+// its material by its slot in a small table of uniforms.
+struct BatchVertex {
+    glm::vec3 pos;
+    glm::vec3 normal;
+    glm::vec2 uv;
+    uint32_t material;
+};
+
+// One draw of the world pass: a run of indices sharing a texture and a material table.
+struct BatchRange {
+    const Material* textured; // the material whose texture the run samples; null for none
+    uint32_t table;
+    uint32_t first, count;
+};
+
+// A vertex and an index buffer refilled every frame.
+struct GlStream {
+    GLuint vao = 0, vbo = 0, ebo = 0;
+    size_t vboBytes = 0, eboBytes = 0;
+    void upload(const void* vertices, size_t vertexBytes, const std::vector<uint32_t>& indices);
+    void destroy();
 };
 
 struct UiBatch {
@@ -70,12 +79,11 @@ struct GlRenderer::Impl {
     // Programs and their uniforms.
     GLuint worldProg = 0, shadowProg = 0, skyProg = 0, uiProg = 0, resolveProg = 0;
     struct {
-        GLint model, normalMat, viewProj, lightViewProj, color, emissive, unlit, hasTex, tex,
-            lightDir, lightColor, skyAmb, groundAmb, ambient, shadowMap, shadows, shadowStrength,
+        GLint viewProj, lightViewProj, materials, hasTex, tex, lightDir, lightColor, skyAmb, groundAmb, ambient, shadowMap, shadows, shadowStrength,
             camPos, fogColor, fog, shadowTexel;
     } wu{};
     struct {
-        GLint model, lightViewProj;
+        GLint lightViewProj;
     } su{};
     struct {
         GLint invViewProj, horizon, top, camPos;
@@ -98,7 +106,6 @@ struct GlRenderer::Impl {
     GLuint emptyVao = 0;
     GLuint white = 0;
 
-    std::unordered_map<const Mesh*, GlMesh> meshes;
     std::unordered_map<const Sprite*, GlTexture> textures;
     std::map<int, GLuint> glyphTextures;
     uint64_t frameNumber = 0;
@@ -111,10 +118,34 @@ struct GlRenderer::Impl {
     std::vector<GlyphQuad> glyphScratch;
     // World batching (reused every frame).
     std::vector<DrawEntry> opaque, casters, see;
-    std::vector<InstanceData> instances;
-    GLuint instanceVbo = 0;
-    size_t instanceCapacity = 0;
-    void bindInstances(size_t first);
+    std::vector<BatchVertex> worldVerts;
+    std::vector<uint32_t> worldIndices;
+    std::vector<glm::vec3> shadowVerts;
+    std::vector<uint32_t> shadowIndices;
+    std::vector<uint32_t> remap; // mesh vertex -> batch vertex, for meshes of several sub-meshes
+    std::vector<glm::vec4> materialTables; // kMaterialSlots pairs of vec4 per table
+    std::vector<BatchRange> opaqueRanges, seeRanges;
+    uint32_t solidShadowIndices = 0; // the shadow batch's culled part comes first
+    GlStream worldStream, shadowStream;
+    void initStreams();
+    // The shadow map covers a box along the light: `radius` around `centre` across it.
+    struct ShadowBox {
+        bool on = false;
+        glm::mat4 lightView{1};
+        glm::vec2 centre{0};
+        float radius = 0;
+        bool reaches(const WorldItem& it) const;
+    };
+    void gatherWorld(const RenderFrame& frame, const glm::mat4& view, const ShadowBox& box);
+    void batchRanges(const RenderFrame& frame, const std::vector<DrawEntry>& list, bool oneEach,
+                     std::vector<BatchRange>& ranges);
+    void appendWorld(const RenderFrame& frame, const DrawEntry& e, uint32_t slot);
+    struct ShadowSource { // the item whose positions the shadow batch took last
+        const Mesh* mesh = nullptr;
+        uint32_t item = 0;
+        uint32_t base = 0;
+    };
+    void appendShadow(const RenderFrame& frame, const DrawEntry& e, ShadowSource& last);
 
     // Overlay (Dear ImGui).
     bool imgui = false;
@@ -128,7 +159,6 @@ struct GlRenderer::Impl {
     void blit(GLuint from, GLuint to, glm::ivec2 size);
     void resolveInto(GLuint fbo); // averages the multisampled picture into `fbo`
     void resolve(); // the multisampled picture into the read-back target, once per frame
-    const GlMesh* mesh(const MeshPtr& m);
     GLuint texture(const SpritePtr& s);
     GLuint glyphTexture(Font& font, int size);
     void collectGarbage();

@@ -26,24 +26,24 @@ namespace {
 // Lighting is done in linear space (colours are authored in sRGB) and written back as sRGB.
 // The light "wraps" a little past the terminator and the ambient is a two-colour sky/ground
 // blend: soft, toy-like shading that reads well on small screens.
+// Geometry arrives in world space (see the world pass); each vertex names its material's slot
+// in uMaterials: colour (sRGB, alpha), then emissive with the unlit flag in w.
 const char* kWorldVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
-layout(location = 3) in mat4 aModel;      // per instance (locations 3-6)
-layout(location = 7) in vec3 aNormalMat0; // per instance: inverse transpose of the model's 3x3
-layout(location = 8) in vec3 aNormalMat1;
-layout(location = 9) in vec3 aNormalMat2;
+layout(location = 3) in uint aMaterial;
 uniform mat4 uViewProj;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
+flat out uint vMaterial;
 void main() {
-    vec4 w = aModel * vec4(aPos, 1.0);
-    vWorld = w.xyz;
-    vNormal = mat3(aNormalMat0, aNormalMat1, aNormalMat2) * aNormal;
+    vWorld = aPos;
+    vNormal = aNormal;
     vUv = aUv;
-    gl_Position = uViewProj * w;
+    vMaterial = aMaterial;
+    gl_Position = uViewProj * vec4(aPos, 1.0);
 }
 )";
 
@@ -51,10 +51,10 @@ const char* kWorldFs = R"(#version 330 core
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
+flat in uint vMaterial;
 uniform mat4 uLightViewProj;
-uniform vec4 uColor;
-uniform vec3 uEmissive;
-uniform bool uUnlit, uHasTex, uShadows;
+uniform vec4 uMaterials[128];
+uniform bool uHasTex, uShadows;
 uniform sampler2D uTex;
 uniform sampler2DShadow uShadowMap;
 uniform vec3 uLightDir, uLightColor, uSkyAmb, uGroundAmb, uCamPos, uFogColor;
@@ -82,11 +82,12 @@ float shadowAt(vec3 n, float ndl) {
 }
 
 void main() {
-    vec4 base = uColor;
+    vec4 base = uMaterials[2u * vMaterial];
+    vec4 glow = uMaterials[2u * vMaterial + 1u];
     if (uHasTex) base *= texture(uTex, vec2(vUv.x, 1.0 - vUv.y));
     vec3 albedo = toLinear(base.rgb);
     vec3 col = albedo;
-    if (!uUnlit) {
+    if (glow.w < 0.5) {
         vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);
         float ndl = dot(n, -uLightDir);
         float direct = max((ndl + 0.2) / 1.2, 0.0);
@@ -94,7 +95,7 @@ void main() {
         vec3 hemi = mix(toLinear(uGroundAmb), toLinear(uSkyAmb), n.y * 0.5 + 0.5);
         col = albedo * (toLinear(uLightColor) * direct * sh + hemi * uAmbient);
     }
-    col += toLinear(uEmissive);
+    col += toLinear(glow.rgb);
     float fog = clamp((distance(vWorld, uCamPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
     col = mix(col, toLinear(uFogColor), fog * fog * (3.0 - 2.0 * fog));
     frag = vec4(pow(col, vec3(1.0 / 2.2)), base.a);
@@ -103,9 +104,8 @@ void main() {
 
 const char* kShadowVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
-layout(location = 3) in mat4 aModel;
 uniform mat4 uLightViewProj;
-void main() { gl_Position = uLightViewProj * aModel * vec4(aPos, 1.0); }
+void main() { gl_Position = uLightViewProj * vec4(aPos, 1.0); }
 )";
 
 const char* kShadowFs = R"(#version 330 core
@@ -244,13 +244,9 @@ bool GlRenderer::init(const GlRendererOptions& options, std::string* error) {
 
     auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
     GLuint w = m.worldProg;
-    m.wu = {-1,
-            -1,
-            u(w, "uViewProj"),
+    m.wu = {u(w, "uViewProj"),
             u(w, "uLightViewProj"),
-            u(w, "uColor"),
-            u(w, "uEmissive"),
-            u(w, "uUnlit"),
+            u(w, "uMaterials"),
             u(w, "uHasTex"),
             u(w, "uTex"),
             u(w, "uLightDir"),
@@ -265,9 +261,9 @@ bool GlRenderer::init(const GlRendererOptions& options, std::string* error) {
             u(w, "uFogColor"),
             u(w, "uFog"),
             u(w, "uShadowTexel")};
-    m.su = {-1, u(m.shadowProg, "uLightViewProj")};
+    m.su = {u(m.shadowProg, "uLightViewProj")};
     m.ru = {u(m.resolveProg, "uPicture"), u(m.resolveProg, "uSamples")};
-    glGenBuffers(1, &m.instanceVbo);
+    m.initStreams();
     m.sku = {u(m.skyProg, "uInvViewProj"), u(m.skyProg, "uHorizon"), u(m.skyProg, "uTop"),
              u(m.skyProg, "uCamPos")};
 
@@ -313,12 +309,8 @@ void GlRenderer::shutdown() {
     Impl& m = *impl_;
     if (!m.ready) return;
     m.shutdownOverlay();
-    for (auto& [k, g] : m.meshes) {
-        glDeleteVertexArrays(1, &g.vao);
-        glDeleteBuffers(1, &g.vbo);
-        glDeleteBuffers(1, &g.ebo);
-    }
-    m.meshes.clear();
+    m.worldStream.destroy();
+    m.shadowStream.destroy();
     for (auto& [k, t] : m.textures)
         glDeleteTextures(1, &t.id);
     m.textures.clear();
@@ -336,7 +328,6 @@ void GlRenderer::shutdown() {
     glDeleteVertexArrays(1, &m.uiVao);
     glDeleteBuffers(1, &m.uiVbo);
     glDeleteBuffers(1, &m.uiEbo);
-    glDeleteBuffers(1, &m.instanceVbo);
     m = Impl{};
     m.stats = &stats_;
 }
@@ -410,8 +401,7 @@ bool GlRenderer::Impl::createTargets(glm::ivec2 size, std::string* error) {
     return true;
 }
 
-// ---------------------------------------------------------------- [SECTION] GPU copies of meshes
-// and sprites
+// ---------------------------------------------------------------- [SECTION] GPU copies of sprites
 
 namespace {
 // The next mip level of an RGBA8 image: each texel averages the 2 x 2 block above it (an odd
@@ -436,59 +426,6 @@ template <class T> bool sameOwner(const std::weak_ptr<T>& w, const std::shared_p
     return !w.owner_before(s) && !s.owner_before(w);
 }
 } // namespace
-
-const GlMesh* GlRenderer::Impl::mesh(const MeshPtr& m) {
-    if (!m || m->positions.empty()) return nullptr;
-    GlMesh& g = meshes[m.get()];
-    // A freed mesh's address can be reused by a new one: the owner check tells them apart.
-    if (g.vao && sameOwner(g.owner, m) && g.revision == m->revision) return &g;
-    if (!g.vao) {
-        glGenVertexArrays(1, &g.vao);
-        glGenBuffers(1, &g.vbo);
-        glGenBuffers(1, &g.ebo);
-    }
-    g.owner = m;
-    g.revision = m->revision;
-    g.solid = m->solid;
-    std::vector<float> v;
-    v.reserve(m->positions.size() * 8);
-    for (size_t i = 0; i < m->positions.size(); ++i) {
-        glm::vec3 p = m->positions[i];
-        glm::vec3 n = i < m->normals.size() ? m->normals[i] : glm::vec3(0, 1, 0);
-        glm::vec2 uv = i < m->uvs.size() ? m->uvs[i] : glm::vec2(0);
-        v.insert(v.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y});
-    }
-    std::vector<uint32_t> idx;
-    g.subMeshes.clear();
-    for (const auto& s : m->subMeshes) {
-        g.subMeshes.push_back({uint32_t(idx.size()), uint32_t(s.size() / 3 * 3)});
-        idx.insert(idx.end(), s.begin(), s.begin() + s.size() / 3 * 3);
-    }
-    for (uint32_t& i : idx)
-        if (i >= m->positions.size()) i = 0; // never read outside the buffer on bad data
-    glBindVertexArray(g.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(uint32_t)), idx.data(),
-                 GL_STATIC_DRAW);
-    const GLsizei stride = 8 * sizeof(float);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(3 * sizeof(float)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(6 * sizeof(float)));
-    glBindVertexArray(0);
-    ++stats->meshUploads;
-    // Its stand-ins go up with it, so a car driving into the distance uploads nothing mid-level.
-    // (References into the map survive the inserts.)
-    for (const MeshLod& l : m->lods)
-        if (l.mesh) mesh(l.mesh);
-    return &g;
-}
 
 GLuint GlRenderer::Impl::texture(const SpritePtr& s) {
     if (!s || s->width <= 0 || s->height <= 0 ||
@@ -555,16 +492,6 @@ GLuint GlRenderer::Impl::glyphTexture(Font& font, int size) {
 }
 
 void GlRenderer::Impl::collectGarbage() {
-    for (auto it = meshes.begin(); it != meshes.end();) {
-        if (it->second.owner.expired()) {
-            glDeleteVertexArrays(1, &it->second.vao);
-            glDeleteBuffers(1, &it->second.vbo);
-            glDeleteBuffers(1, &it->second.ebo);
-            it = meshes.erase(it);
-        } else {
-            ++it;
-        }
-    }
     for (auto it = textures.begin(); it != textures.end();) {
         if (it->second.owner.expired()) {
             glDeleteTextures(1, &it->second.id);
@@ -577,29 +504,226 @@ void GlRenderer::Impl::collectGarbage() {
 
 // ---------------------------------------------------------------- [SECTION] world pass
 
-// Items are drawn instanced: every (mesh, sub-mesh, material) run becomes one draw call, with
-// the model matrices in a per-frame instance buffer. Software GL (Xvfb, CI) pays mostly per
-// draw call, and a street is a few meshes repeated many times.
+// The world is put into world space on the CPU and drawn in a handful of calls: one per texture
+// (the game's materials have none) and per see-through item, two for the shadow map. Software GL
+// (Xvfb, CI) spends about ten microseconds of the game's thread on every change of mesh or
+// material between draws, and a street is dozens of small meshes; transforming their few
+// thousand vertices here costs a few tens. The same holds on a GPU for so little geometry, and
+// a mesh that changes shape (a slice) needs no upload of its own.
 
-void GlRenderer::Impl::bindInstances(size_t first) {
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-    const GLsizei stride = sizeof(InstanceData);
-    for (int c = 0; c < 4; ++c) {
-        glEnableVertexAttribArray(GLuint(3 + c));
-        glVertexAttribPointer(GLuint(3 + c), 4, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(first * stride +
-                                                      offsetof(InstanceData, model) +
-                                                      c * sizeof(glm::vec4)));
-        glVertexAttribDivisor(GLuint(3 + c), 1);
+namespace {
+// Material slots per table: two vec4 each, inside the 256 uniform vectors every GL 3.3 fragment
+// stage has. The shader's uMaterials has room for this many.
+constexpr uint32_t kMaterialSlots = 64;
+
+template <class T> size_t bytesOf(const std::vector<T>& v) {
+    return v.size() * sizeof(T);
+}
+} // namespace
+
+void GlStream::upload(const void* vertices, size_t vertexBytes,
+                      const std::vector<uint32_t>& indices) {
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    if (vertexBytes > vboBytes) {
+        vboBytes = std::max(vertexBytes, vboBytes * 2);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vboBytes), nullptr, GL_STREAM_DRAW);
     }
-    for (int c = 0; c < 3; ++c) {
-        glEnableVertexAttribArray(GLuint(7 + c));
-        glVertexAttribPointer(GLuint(7 + c), 3, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(first * stride +
-                                                      offsetof(InstanceData, normal) +
-                                                      c * sizeof(glm::vec3)));
-        glVertexAttribDivisor(GLuint(7 + c), 1);
+    if (vertexBytes) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vertexBytes), vertices);
+    const size_t indexBytes = bytesOf(indices);
+    if (indexBytes > eboBytes) {
+        eboBytes = std::max(indexBytes, eboBytes * 2);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(eboBytes), nullptr, GL_STREAM_DRAW);
     }
+    if (indexBytes) glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(indexBytes), indices.data());
+}
+
+void GlStream::destroy() {
+    if (vao) glDeleteVertexArrays(1, &vao);
+    if (vbo) glDeleteBuffers(1, &vbo);
+    if (ebo) glDeleteBuffers(1, &ebo);
+    *this = GlStream{};
+}
+
+void GlRenderer::Impl::initStreams() {
+    for (GlStream* st : {&worldStream, &shadowStream}) {
+        glGenVertexArrays(1, &st->vao);
+        glGenBuffers(1, &st->vbo);
+        glGenBuffers(1, &st->ebo);
+        glBindVertexArray(st->vao);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, st->ebo); // part of the vertex array's state
+    }
+    // The array buffer is not: each attribute takes the one bound when it is set.
+    glBindVertexArray(worldStream.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, worldStream.vbo);
+    const GLsizei stride = sizeof(BatchVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(BatchVertex, pos)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(BatchVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(BatchVertex, uv)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribIPointer(3, 1, GL_UNSIGNED_INT, stride,
+                           reinterpret_cast<void*>(offsetof(BatchVertex, material)));
+    glBindVertexArray(shadowStream.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, shadowStream.vbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(glm::vec3), nullptr);
+    glBindVertexArray(0);
+}
+
+bool GlRenderer::Impl::ShadowBox::reaches(const WorldItem& it) const {
+    if (it.bounds.w <= 0) return true; // size unknown
+    glm::vec2 p = glm::vec2(lightView * glm::vec4(glm::vec3(it.bounds), 1)) - centre;
+    const float reach = radius + it.bounds.w;
+    return std::abs(p.x) <= reach && std::abs(p.y) <= reach;
+}
+
+void GlRenderer::Impl::gatherWorld(const RenderFrame& frame, const glm::mat4& view,
+                                   const ShadowBox& box) {
+    opaque.clear();
+    casters.clear();
+    see.clear();
+    for (uint32_t i = 0; i < frame.items.size(); ++i) {
+        const WorldItem& it = frame.items[i];
+        const Mesh* m = it.mesh.get();
+        if (!m || m->positions.empty()) continue;
+        const bool mirrored = glm::determinant(glm::mat3(it.model)) < 0;
+        const float depth = (view * it.model[3]).z;
+        // Whatever lies outside the box across the light cannot darken anything in it.
+        const bool casts = box.on && it.castShadows && box.reaches(it);
+        const Mesh* shade = it.shadowMesh ? it.shadowMesh.get() : m;
+        for (uint32_t sub = 0; sub < m->subMeshes.size(); ++sub) {
+            if (m->subMeshes[sub].size() < 3) continue;
+            const Material* mat = frame.materialFor(it, sub);
+            (mat->transparent() ? see : opaque).push_back({m, sub, mat, mirrored, i, depth});
+            if (casts && mat->castShadows && !mat->unlit && mat->color.a >= 0.5f &&
+                sub < shade->subMeshes.size())
+                casters.push_back({shade, sub, nullptr, mirrored, i, 0});
+        }
+    }
+    // Opaque runs by texture, then material, so each material takes one slot; the shadow's
+    // culled solids first; see-through items farthest first, so nearer glass blends over what
+    // is behind it.
+    auto textureOf = [](const DrawEntry& e) { return e.material->texture.get(); };
+    std::sort(opaque.begin(), opaque.end(), [&](const DrawEntry& a, const DrawEntry& b) {
+        if (textureOf(a) != textureOf(b)) return textureOf(a) < textureOf(b);
+        return a.material < b.material;
+    });
+    std::sort(casters.begin(), casters.end(), [](const DrawEntry& a, const DrawEntry& b) {
+        if (a.mesh->solid != b.mesh->solid) return a.mesh->solid;
+        return a.item != b.item ? a.item < b.item : a.sub < b.sub;
+    });
+    std::sort(see.begin(), see.end(),
+              [](const DrawEntry& a, const DrawEntry& b) { return a.depth > b.depth; });
+
+    worldVerts.clear();
+    worldIndices.clear();
+    shadowVerts.clear();
+    shadowIndices.clear();
+    materialTables.clear();
+    opaqueRanges.clear();
+    seeRanges.clear();
+    batchRanges(frame, opaque, false, opaqueRanges);
+    batchRanges(frame, see, true, seeRanges);
+    solidShadowIndices = 0;
+    ShadowSource last;
+    for (const DrawEntry& e : casters) {
+        appendShadow(frame, e, last);
+        if (e.mesh->solid) solidShadowIndices = uint32_t(shadowIndices.size());
+    }
+}
+
+// Appends the entries' geometry, giving each material a slot in the current table, and starts a
+// new run when the texture or the table changes, or (`oneEach`) for every entry.
+void GlRenderer::Impl::batchRanges(const RenderFrame& frame, const std::vector<DrawEntry>& list,
+                                   bool oneEach, std::vector<BatchRange>& ranges) {
+    const Material* last = nullptr;
+    for (const DrawEntry& e : list) {
+        if (e.material != last || oneEach) {
+            materialTables.push_back(e.material->color);
+            materialTables.push_back(glm::vec4(e.material->emissive, e.material->unlit ? 1 : 0));
+            last = e.material;
+        }
+        const uint32_t slots = uint32_t(materialTables.size() / 2);
+        const uint32_t table = (slots - 1) / kMaterialSlots, slot = (slots - 1) % kMaterialSlots;
+        const Sprite* texture = e.material->texture.get();
+        if (oneEach || ranges.empty() || ranges.back().table != table ||
+            (ranges.back().textured ? ranges.back().textured->texture.get() : nullptr) != texture)
+            ranges.push_back({texture ? e.material : nullptr, table, uint32_t(worldIndices.size()), 0});
+        const size_t before = worldIndices.size();
+        appendWorld(frame, e, slot);
+        ranges.back().count += uint32_t(worldIndices.size() - before);
+    }
+}
+
+namespace {
+// Copies the triangles of `indices` that name existing vertices (bad data draws nothing rather
+// than reading past the mesh), mapped through `map`, wound the other way round when mirrored.
+template <class Map>
+void appendTriangles(const std::vector<uint32_t>& indices, size_t vertexCount, bool mirrored,
+                     std::vector<uint32_t>& out, Map map) {
+    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+        uint32_t a = indices[t], b = indices[t + 1], c = indices[t + 2];
+        if (a >= vertexCount || b >= vertexCount || c >= vertexCount) continue;
+        if (mirrored) std::swap(b, c);
+        out.push_back(map(a));
+        out.push_back(map(b));
+        out.push_back(map(c));
+    }
+}
+} // namespace
+
+void GlRenderer::Impl::appendWorld(const RenderFrame& frame, const DrawEntry& e, uint32_t slot) {
+    const Mesh& m = *e.mesh;
+    const glm::mat4& model = frame.items[e.item].model;
+    const glm::mat3 normalMat = glm::inverseTranspose(glm::mat3(model));
+    const size_t n = m.positions.size();
+    const uint32_t base = uint32_t(worldVerts.size());
+    auto vertex = [&](size_t v) {
+        const glm::vec3 normal = v < m.normals.size() ? m.normals[v] : glm::vec3(0, 1, 0);
+        const glm::vec2 uv = v < m.uvs.size() ? m.uvs[v] : glm::vec2(0);
+        worldVerts.push_back({glm::vec3(model * glm::vec4(m.positions[v], 1)), normalMat * normal,
+                              uv, slot});
+    };
+    const std::vector<uint32_t>& indices = m.subMeshes[e.sub];
+    if (m.subMeshes.size() == 1) {
+        for (size_t v = 0; v < n; ++v)
+            vertex(v);
+        appendTriangles(indices, n, e.mirrored, worldIndices,
+                        [base](uint32_t i) { return base + i; });
+        return;
+    }
+    // Several sub-meshes share the vertices but not the material: this one takes only the
+    // vertices it uses, each once.
+    remap.assign(n, UINT32_MAX);
+    appendTriangles(indices, n, e.mirrored, worldIndices, [&](uint32_t i) {
+        if (remap[i] == UINT32_MAX) {
+            remap[i] = uint32_t(worldVerts.size());
+            vertex(i);
+        }
+        return remap[i];
+    });
+}
+
+void GlRenderer::Impl::appendShadow(const RenderFrame& frame, const DrawEntry& e,
+                                    ShadowSource& last) {
+    const Mesh& m = *e.mesh;
+    const size_t n = m.positions.size();
+    // Positions are all the shadow needs, so the sub-meshes of one item share them.
+    if (last.mesh != e.mesh || last.item != e.item) {
+        const glm::mat4& model = frame.items[e.item].model;
+        last = {e.mesh, e.item, uint32_t(shadowVerts.size())};
+        for (size_t v = 0; v < n; ++v)
+            shadowVerts.push_back(glm::vec3(model * glm::vec4(m.positions[v], 1)));
+    }
+    const uint32_t base = last.base;
+    appendTriangles(m.subMeshes[e.sub], n, e.mirrored, shadowIndices,
+                    [base](uint32_t i) { return base + i; });
 }
 
 void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
@@ -614,125 +738,34 @@ void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
 
     // Shadow map: an orthographic box along the light around the part of the world in front of
     // the camera, snapped to whole texels so shadows do not crawl as the camera moves.
-    glm::mat4 lightViewProj(1), lightView(1);
-    glm::vec2 boxCentre(0);
-    const float boxRadius = light.shadowDistance * 0.6f;
+    glm::mat4 lightViewProj(1);
+    ShadowBox box;
     if (shadows) {
+        box.on = true;
+        box.radius = light.shadowDistance * 0.6f;
         glm::vec3 centre = cam.position + cam.forward() * (light.shadowDistance * 0.45f);
         glm::vec3 up = std::abs(lightDir.y) > 0.95f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
-        lightView = glm::lookAt(glm::vec3(0), lightDir, up);
-        glm::vec4 c = lightView * glm::vec4(centre, 1);
-        float texel = 2 * boxRadius / float(options.shadowMapSize);
+        box.lightView = glm::lookAt(glm::vec3(0), lightDir, up);
+        glm::vec4 c = box.lightView * glm::vec4(centre, 1);
+        float texel = 2 * box.radius / float(options.shadowMapSize);
         c.x = std::floor(c.x / texel) * texel;
         c.y = std::floor(c.y / texel) * texel;
-        boxCentre = glm::vec2(c);
+        box.centre = glm::vec2(c);
         float depth = 150;
-        glm::mat4 proj = glm::ortho(c.x - boxRadius, c.x + boxRadius, c.y - boxRadius, c.y + boxRadius,
-                                    -c.z - depth, -c.z + depth);
-        lightViewProj = proj * lightView;
-    }
-    // Whatever lies outside the box across the light cannot darken anything in it.
-    auto insideShadowBox = [&](const WorldItem& it) {
-        if (it.bounds.w <= 0) return true; // size unknown
-        glm::vec2 p = glm::vec2(lightView * glm::vec4(glm::vec3(it.bounds), 1)) - boxCentre;
-        const float reach = boxRadius + it.bounds.w;
-        return std::abs(p.x) <= reach && std::abs(p.y) <= reach;
-    };
-
-    // One entry per drawn sub-mesh, in three lists that are sorted into runs.
-    opaque.clear();
-    casters.clear();
-    see.clear();
-    for (uint32_t i = 0; i < frame.items.size(); ++i) {
-        const WorldItem& it = frame.items[i];
-        const GlMesh* g = mesh(it.mesh);
-        if (!g) continue;
-        bool mirrored = glm::determinant(glm::mat3(it.model)) < 0;
-        float depth = (view * it.model[3]).z;
-        const bool casts = shadows && it.castShadows && insideShadowBox(it);
-        for (uint32_t sub = 0; sub < g->subMeshes.size(); ++sub) {
-            if (!g->subMeshes[sub].count) continue;
-            const Material* mat = frame.materialFor(it, sub);
-            DrawEntry e{g, sub, mat, mirrored, i, depth};
-            (mat->transparent() ? see : opaque).push_back(e);
-            if (casts && mat->castShadows && !mat->unlit && mat->color.a >= 0.5f) {
-                const GlMesh* gs = it.shadowMesh ? mesh(it.shadowMesh) : g;
-                if (gs && sub < gs->subMeshes.size()) casters.push_back({gs, sub, nullptr, mirrored, i, 0});
-            }
-        }
-    }
-    auto byRun = [](const DrawEntry& a, const DrawEntry& b) {
-        if (a.mesh != b.mesh) return a.mesh < b.mesh;
-        if (a.sub != b.sub) return a.sub < b.sub;
-        if (a.material != b.material) return a.material < b.material;
-        return a.mirrored < b.mirrored;
-    };
-    std::sort(opaque.begin(), opaque.end(), byRun);
-    std::sort(casters.begin(), casters.end(), byRun);
-    // Farthest first, so nearer glass blends over what is behind it.
-    std::sort(see.begin(), see.end(),
-              [](const DrawEntry& a, const DrawEntry& b) { return a.depth > b.depth; });
-
-    instances.clear();
-    auto addInstances = [&](const std::vector<DrawEntry>& list) {
-        for (const DrawEntry& e : list) {
-            const glm::mat4& m = frame.items[e.item].model;
-            instances.push_back({m, glm::inverseTranspose(glm::mat3(m))});
-        }
-    };
-    addInstances(opaque);
-    addInstances(casters);
-    addInstances(see);
-    if (!instances.empty()) {
-        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-        if (instances.size() > instanceCapacity) {
-            instanceCapacity = std::max(instances.size(), instanceCapacity * 2);
-            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCapacity * sizeof(InstanceData)),
-                         nullptr, GL_STREAM_DRAW);
-        }
-        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(instances.size() * sizeof(InstanceData)),
-                        instances.data());
+        glm::mat4 proj = glm::ortho(c.x - box.radius, c.x + box.radius, c.y - box.radius,
+                                    c.y + box.radius, -c.z - depth, -c.z + depth);
+        lightViewProj = proj * box.lightView;
     }
 
-    // Draws runs of entries that share mesh, sub-mesh and material (and mirroring, which flips
-    // the winding); `base` is where the list's instances start in the buffer.
-    auto drawRuns = [&](const std::vector<DrawEntry>& list, size_t base, bool materials,
-                        bool runsByKey) {
-        const Material* bound = nullptr;
-        for (size_t b = 0; b < list.size();) {
-            size_t e = b + 1;
-            if (runsByKey)
-                while (e < list.size() && !byRun(list[b], list[e]) && !byRun(list[e], list[b]))
-                    ++e;
-            const DrawEntry& d = list[b];
-            if (materials && d.material != bound) {
-                const Material* mat = d.material;
-                glUniform4fv(wu.color, 1, glm::value_ptr(mat->color));
-                setVec3(wu.emissive, mat->emissive);
-                glUniform1i(wu.unlit, mat->unlit);
-                glUniform1i(wu.hasTex, mat->texture != nullptr);
-                glBindTexture(GL_TEXTURE_2D, mat->texture ? texture(mat->texture) : white);
-                bound = mat;
-            }
-            // The camera's view is left-handed (+X right while looking along +Z) and the light's
-            // right-handed, so outward faces wind the other way round in each.
-            if (materials) glFrontFace(d.mirrored ? GL_CCW : GL_CW);
-            else glFrontFace(d.mirrored ? GL_CW : GL_CCW);
-            if (!materials) {
-                // Solids only show the light their lit side; anything else casts from both.
-                if (d.mesh->solid) glEnable(GL_CULL_FACE);
-                else glDisable(GL_CULL_FACE);
-            }
-            glBindVertexArray(d.mesh->vao);
-            bindInstances(base + b);
-            const auto& range = d.mesh->subMeshes[d.sub];
-            glDrawElementsInstanced(GL_TRIANGLES, GLsizei(range.count), GL_UNSIGNED_INT,
-                                    reinterpret_cast<void*>(size_t(range.first) * 4),
-                                    GLsizei(e - b));
-            ++stats->drawCalls;
-            (materials ? stats->triangles : stats->shadowTriangles) += int(range.count / 3 * (e - b));
-            b = e;
-        }
+    gatherWorld(frame, view, box);
+    worldStream.upload(worldVerts.data(), bytesOf(worldVerts), worldIndices);
+    if (shadows) shadowStream.upload(shadowVerts.data(), bytesOf(shadowVerts), shadowIndices);
+
+    auto drawIndices = [&](uint32_t first, uint32_t count) {
+        if (!count) return;
+        glDrawElements(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(size_t(first) * sizeof(uint32_t)));
+        ++stats->drawCalls;
     };
 
     if (shadows) {
@@ -741,14 +774,21 @@ void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
         glClear(GL_DEPTH_BUFFER_BIT);
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_TRUE);
-        glCullFace(GL_BACK);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 3.0f);
         glUseProgram(shadowProg);
         setMat4(su.lightViewProj, lightViewProj);
-        drawRuns(casters, opaque.size(), false, true);
-        glDisable(GL_POLYGON_OFFSET_FILL);
+        glBindVertexArray(shadowStream.vao);
+        // Solids only show the light their lit side; anything else casts from both. The light's
+        // view is right-handed, so outward faces wind counter-clockwise in it.
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(GL_CCW);
+        drawIndices(0, solidShadowIndices);
         glDisable(GL_CULL_FACE);
+        drawIndices(solidShadowIndices, uint32_t(shadowIndices.size()) - solidShadowIndices);
+        stats->shadowTriangles += int(shadowIndices.size() / 3);
+        glDisable(GL_POLYGON_OFFSET_FILL);
     }
 
     glBindFramebuffer(GL_FRAMEBUFFER, samples ? msFbo : resolveFbo);
@@ -773,8 +813,11 @@ void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
+    // The camera's view is left-handed (+X right while looking along +Z): outward faces wind
+    // clockwise in it. Mirrored items were turned round when they were batched.
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
     glUseProgram(worldProg);
     setMat4(wu.viewProj, viewProj);
     setMat4(wu.lightViewProj, lightViewProj);
@@ -795,13 +838,36 @@ void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadows ? shadowTex : 0);
     glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(worldStream.vao);
 
-    drawRuns(opaque, 0, true, true);
-    if (!see.empty()) {
+    uint32_t boundTable = UINT32_MAX;
+    const Sprite* boundSprite = nullptr;
+    bool textureSet = false;
+    auto drawRanges = [&](const std::vector<BatchRange>& ranges) {
+        for (const BatchRange& r : ranges) {
+            if (r.table != boundTable) {
+                const size_t first = size_t(r.table) * 2 * kMaterialSlots;
+                const size_t count = std::min<size_t>(2 * kMaterialSlots, materialTables.size() - first);
+                glUniform4fv(wu.materials, GLsizei(count), glm::value_ptr(materialTables[first]));
+                boundTable = r.table;
+            }
+            const Sprite* sprite = r.textured ? r.textured->texture.get() : nullptr;
+            if (!textureSet || sprite != boundSprite) {
+                glUniform1i(wu.hasTex, sprite != nullptr);
+                glBindTexture(GL_TEXTURE_2D, sprite ? texture(r.textured->texture) : white);
+                boundSprite = sprite;
+                textureSet = true;
+            }
+            drawIndices(r.first, r.count);
+            stats->triangles += int(r.count / 3);
+        }
+    };
+    drawRanges(opaqueRanges);
+    if (!seeRanges.empty()) {
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        drawRuns(see, opaque.size() + casters.size(), true, false); // one by one, in depth order
+        drawRanges(seeRanges); // one by one, in depth order
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
@@ -839,7 +905,6 @@ void GlRenderer::render(const RenderFrame& frame, glm::ivec2 size,
         else m.blit(m.resolveFbo, 0, size);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    stats_.gpuMeshes = m.meshes.size();
     stats_.gpuTextures = m.textures.size() + m.glyphTextures.size();
 }
 

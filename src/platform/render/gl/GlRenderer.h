@@ -3,9 +3,9 @@
 // own multisampled framebuffer, then copies the result to the window. Needs a current GL
 // context (see Window.h); every call must come from the thread that owns it.
 //
-// GPU copies are made on first sight and kept: meshes by Mesh identity + revision, textures by
-// Sprite identity + revision, glyph atlases per font size. Copies whose mesh or sprite has been
-// freed are dropped every few seconds.
+// World meshes are put into world space and streamed every frame, so a mesh needs no GPU copy
+// of its own. Textures are copied on first sight and kept by Sprite identity + revision, glyph
+// atlases per font size; copies whose sprite has been freed are dropped every few seconds.
 
 #include "platform/render/Overlay.h"
 #include "platform/render/RenderFrame.h"
@@ -24,9 +24,8 @@ struct RenderStats {
     int triangles = 0;      // world triangles drawn (shadow pass excluded)
     int shadowTriangles = 0; // triangles drawn into the shadow map
     int uiQuads = 0;        // interface quads including glyphs
-    int meshUploads = 0;    // this frame
     int textureUploads = 0; // this frame
-    size_t gpuMeshes = 0, gpuTextures = 0;
+    size_t gpuTextures = 0;
 };
 
 struct GlRendererOptions {
