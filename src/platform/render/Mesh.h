@@ -38,8 +38,9 @@ struct Mesh {
     // then skip the faces turned away from the light, as the camera pass does for the camera.
     bool solid = false;
     // Coarser stand-ins, finest first (largest `belowPixels` first). The coarsest one also
-    // draws the mesh's shadow: shadows are soft and seen from afar, and with software GL every
-    // triangle costs the game's own thread. Whoever edits the mesh drops these.
+    // draws the mesh's shadow (one below 0 pixels draws nothing else): shadows are soft and
+    // seen from afar, and with software GL every triangle costs the game's own thread. Whoever
+    // edits the mesh drops these.
     std::vector<MeshLod> lods;
     // The radius of the round shape whose facets the stand-ins coarsen (a capsule's or a
     // cylinder's girth, not its length): what decides how many sides still look round. Zero:

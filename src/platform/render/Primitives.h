@@ -19,8 +19,8 @@ inline constexpr int kSceneSphereSegments = 16, kSceneSphereRings = 10;
 inline constexpr int kSceneCapsuleSegments = 12, kSceneCapsuleRings = 4;
 inline constexpr int kSceneCylinderSegments = 16;
 // They also carry two coarser stand-ins (Mesh::lods), drawn when their girth (the sphere's,
-// capsule's or cylinder's radius) is below these many pixels on screen; the coarsest draws
-// their shadows.
+// capsule's or cylinder's radius) is below these many pixels on screen, and a coarser one still
+// that only draws their shadows.
 inline constexpr float kSceneLodNearPixels = 28, kSceneLodFarPixels = 12;
 
 MeshPtr box(glm::vec3 size = glm::vec3(1));

@@ -170,6 +170,8 @@ TEST(SceneRender, SmallOrFarPrimitivesDrawCoarserStandIns) {
        "components": [{"type": "MeshFilter", "primitive": "sphere"}, {"type": "MeshRenderer"}]},
       {"id": 3, "name": "Box", "transform": {"position": [0, 0, 60]},
        "components": [{"type": "MeshFilter", "primitive": "box"}, {"type": "MeshRenderer"}]},
+      {"id": 5, "name": "Speck", "transform": {"position": [0, 0, 150]},
+       "components": [{"type": "MeshFilter", "primitive": "sphere"}, {"type": "MeshRenderer"}]},
       {"id": 4, "name": "Pole", "transform": {"position": [0, 0, 4]},
        "components": [{"type": "MeshFilter", "primitive": "capsule", "size": [0.2, 2, 0]},
                       {"type": "MeshRenderer"}]}]})");
@@ -183,9 +185,9 @@ TEST(SceneRender, SmallOrFarPrimitivesDrawCoarserStandIns) {
     RenderFrame f;
     collectScene(f, {540, 960});
     setCameraSource({});
-    ASSERT_EQ(f.items.size(), 4u);
+    ASSERT_EQ(f.items.size(), 5u);
     const MeshPtr full = primitives::byName("sphere", glm::vec3(1));
-    ASSERT_EQ(full->lods.size(), 2u);
+    ASSERT_EQ(full->lods.size(), 3u);
     const WorldItem &nearItem = f.items[0], &farItem = f.items[1], &box = f.items[2];
 
     // A metre-wide ball 4 m away covers about 130 pixels of radius: full detail, and a coarse
@@ -198,7 +200,10 @@ TEST(SceneRender, SmallOrFarPrimitivesDrawCoarserStandIns) {
     // A thin pole is as long as the ball is wide, but its facets show only across its girth:
     // 0.1 m at 4 m is about 26 pixels, the middle stand-in.
     const MeshPtr pole = primitives::byName("capsule", {0.2f, 2, 0});
-    EXPECT_EQ(f.items[3].mesh, pole->lods[0].mesh);
+    EXPECT_EQ(f.items[4].mesh, pole->lods[0].mesh);
+    // However small a ball gets, the coarsest stand-in only ever draws shadows.
+    EXPECT_EQ(f.items[3].mesh, full->lods[1].mesh);
+    EXPECT_LT(full->lods[2].mesh->triangleCount(), full->lods[1].mesh->triangleCount());
     // A box has nothing coarser.
     EXPECT_EQ(box.mesh, primitives::box(glm::vec3(1)));
     EXPECT_FALSE(box.shadowMesh);
