@@ -505,11 +505,12 @@ void GlRenderer::Impl::collectGarbage() {
 // ---------------------------------------------------------------- [SECTION] world pass
 
 // The world is put into world space on the CPU and drawn in a handful of calls: one per texture
-// (the game's materials have none) and per see-through item, two for the shadow map. Software GL
-// (Xvfb, CI) spends about ten microseconds of the game's thread on every change of mesh or
-// material between draws, and a street is dozens of small meshes; transforming their few
-// thousand vertices here costs a few tens. The same holds on a GPU for so little geometry, and
-// a mesh that changes shape (a slice) needs no upload of its own.
+// (the game's materials have none) and per see-through item, two for the shadow map. A street
+// is dozens of small meshes, and software GL (Xvfb, CI) checks its vertex and fragment state
+// again on the game's thread at every change of mesh or material between draws: level 0-1 went
+// from about 80 draws to 4, and its frame from 1.8 to 1.6 ms. Transforming its few thousand
+// vertices here costs a tenth of a millisecond. On a GPU so little geometry is as cheap either
+// way, and a mesh that changes shape (a slice) needs no upload of its own.
 
 namespace {
 // Material slots per table: two vec4 each, inside the 256 uniform vectors every GL 3.3 fragment
@@ -606,13 +607,14 @@ void GlRenderer::Impl::gatherWorld(const RenderFrame& frame, const glm::mat4& vi
                 casters.push_back({shade, sub, nullptr, mirrored, i, 0});
         }
     }
-    // Opaque runs by texture, then material, so each material takes one slot; the shadow's
-    // culled solids first; see-through items farthest first, so nearer glass blends over what
-    // is behind it.
+    // Opaque runs by texture, then material, so each material takes one slot, nearest first so
+    // the depth test spares the pixels behind; the shadow's culled solids first; see-through
+    // items farthest first, so nearer glass blends over what is behind it.
     auto textureOf = [](const DrawEntry& e) { return e.material->texture.get(); };
     std::sort(opaque.begin(), opaque.end(), [&](const DrawEntry& a, const DrawEntry& b) {
         if (textureOf(a) != textureOf(b)) return textureOf(a) < textureOf(b);
-        return a.material < b.material;
+        if (a.material != b.material) return a.material < b.material;
+        return a.depth < b.depth;
     });
     std::sort(casters.begin(), casters.end(), [](const DrawEntry& a, const DrawEntry& b) {
         if (a.mesh->solid != b.mesh->solid) return a.mesh->solid;
