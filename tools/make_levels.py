@@ -17,7 +17,7 @@ import json
 import os
 import sys
 
-from scene_kit import ASSETS, comp, find_jaywalk, mat, obj, part, ref, run, shape, write_json
+from scene_kit import ASSETS, comp, find_jaywalk, mat, obj, part, place, ref, run, shape, write_json
 
 # --------------------------------------------------------------------------- ids and refs
 
@@ -73,15 +73,7 @@ def inline(template_root, ids, name=None, pos=None, rot=None, scale=None, active
             x["components"] = remap_refs(x["components"], mapping)
     if name:
         o["name"] = name
-    t = o.setdefault("transform", {})
-    if pos is not None:
-        t["position"] = list(pos)
-    if rot is not None:
-        t["rotation"] = list(rot)
-    if scale is not None:
-        t["scale"] = list(scale)
-    if not t:
-        del o["transform"]
+    place(o, pos, rot, scale)
     if active is not None:
         if active:
             o.pop("active", None)

@@ -14,21 +14,27 @@ def mat(name):
     return {"asset": f"materials/{name}.json"}
 
 
-def obj(name, pos=None, rot=None, scale=None, tag=None, active=True, components=None, children=None):
-    o = {"name": name}
-    if tag:
-        o["tag"] = tag
-    if not active:
-        o["active"] = False
-    t = {}
+def place(o, pos=None, rot=None, scale=None):
+    """Sets the given parts of an object's transform, keeping the others; no transform stays none."""
+    t = o.setdefault("transform", {})
     if pos is not None:
         t["position"] = list(pos)
     if rot is not None:
         t["rotation"] = list(rot)
     if scale is not None:
         t["scale"] = list(scale)
-    if t:
-        o["transform"] = t
+    if not t:
+        del o["transform"]
+    return o
+
+
+def obj(name, pos=None, rot=None, scale=None, tag=None, active=True, components=None, children=None):
+    o = {"name": name}
+    if tag:
+        o["tag"] = tag
+    if not active:
+        o["active"] = False
+    place(o, pos, rot, scale)
     if components:
         o["components"] = components
     if children:
