@@ -79,8 +79,9 @@ struct GlRenderer::Impl {
     // Programs and their uniforms.
     GLuint worldProg = 0, shadowProg = 0, skyProg = 0, uiProg = 0, resolveProg = 0;
     struct {
-        GLint viewProj, lightViewProj, materials, hasTex, tex, lightDir, lightColor, skyAmb, groundAmb, ambient, shadowMap, shadows, shadowStrength,
-            camPos, fogColor, fog, shadowTexel;
+        GLint viewProj, lightViewProj, materials, hasTex, tex, lightDir, lightColor, skyAmb,
+            groundAmb, ambient, shadowMap, shadows, shadowStrength, camPos, fogColor, fog,
+            shadowTexel;
     } wu{};
     struct {
         GLint lightViewProj;

@@ -56,15 +56,8 @@ void GlRenderer::Impl::drawOverlay(const std::vector<OverlayCommand>& cmds, glm:
                                    const std::function<void()>& before) {
     ImGui::SetCurrentContext(imguiContext);
     ImGuiIO& io = ImGui::GetIO();
-    // No overlay, no ImGui frame: starting one asks the X server where the pointer is, a tenth of
-    // a millisecond on a software-GL frame. What the window's events left for it is dropped.
-    if (cmds.empty()) {
-        io.ClearInputCharacters();
-        io.MouseWheel = io.MouseWheelH = 0;
-        return;
-    }
-    // No overlay, no ImGui frame: starting one asks the X server where the pointer is, a tenth of
-    // a millisecond on a software-GL frame. What the window's events left for it is dropped.
+    // No overlay, no ImGui frame: starting one asks the X server where the pointer is (0.07 ms
+    // of a software-GL frame). What the window's events left for it is dropped.
     if (cmds.empty()) {
         io.ClearInputCharacters();
         io.MouseWheel = io.MouseWheelH = 0;
