@@ -32,7 +32,7 @@ struct Mesh {
     // Axis-aligned bounds of the positions (both zero for an empty mesh).
     glm::vec3 boundsMin() const;
     glm::vec3 boundsMax() const;
-    // Bumped by whoever edits the mesh so GPU copies know to re-upload.
+    // Bumped by whoever edits the mesh so what is worked out from it (bounds) is worked out again.
     uint64_t revision = 0;
     // A closed surface only ever seen from outside (the built-in solids): the shadow pass may
     // then skip the faces turned away from the light, as the camera pass does for the camera.
