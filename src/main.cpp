@@ -43,13 +43,6 @@ void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
-// Sanitizer builds: the system's D-Bus and GL libraries keep a few allocations until the
-// process ends by design; the leak checker should judge our code, not theirs.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\nleak:libGLX_mesa.so\nleak:libGLdispatch.so\nleak:libGLX.so\nleak:libEGL_mesa.so\n"
-           "leak:libgallium\nleak:swrast_dri.so\nleak:libLLVM\n";
-}
-
 int main(int argc, char** argv) {
     jw::RunStats::processStart = jw::RunStats::processStartSeconds();
     jw::RunStats::allocations = &g_allocations;

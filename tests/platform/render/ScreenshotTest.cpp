@@ -11,13 +11,6 @@
 
 using namespace jw;
 
-// SDL's video start-up leaves a D-Bus read buffer and the GL dispatch library a small table
-// behind on purpose (they live for the process). Neither is ours to free, so the leak checker
-// of sanitizer builds is told to look past them, and only them.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\nleak:libGLX_mesa.so\nleak:libGLdispatch.so\nleak:libGLX.so\n";
-}
-
 namespace {
 
 struct Region {
