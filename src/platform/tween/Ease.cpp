@@ -97,6 +97,10 @@ float flash(float t, float flashes, float period, int shape) {
 
 float evaluateEase(Ease e, float t, float s, float period) {
     t = t < 0 ? 0 : (t > 1 ? 1 : t);
+    if (s == kCurveDefault) {
+        const bool elastic = e == Ease::InElastic || e == Ease::OutElastic || e == Ease::InOutElastic;
+        s = elastic ? 1.0f : kDefaultOvershoot;
+    }
     switch (e) {
     case Ease::Unset:
         return evaluateEase(kDefaultEase, t, s, period);

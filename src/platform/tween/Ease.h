@@ -53,14 +53,17 @@ enum class Ease : uint8_t {
 // what pops, slides and meters in this game were tuned with.
 inline constexpr Ease kDefaultEase = Ease::OutQuad;
 inline constexpr float kDefaultOvershoot = 1.70158f;
+// "The curve's own default" for the extra parameter: back and flash take kDefaultOvershoot,
+// elastic takes amplitude 1, so an elastic tween nobody tuned follows the textbook curve.
+inline constexpr float kCurveDefault = -1.0e30f;
 
 // `t` is clamped to 0..1. The two extra parameters mean, by curve:
 //   back:    overshootOrAmplitude is the overshoot s (1.70158 dips the curve 10 % below the start
 //            near t = 0.42; in-out uses s * 1.525).
 //   elastic: overshootOrAmplitude is the amplitude a (at least 1: below that the curve uses 1 and
 //            s = period / 4), period is the period as a share of the duration (0 means 0.3 for
-//            in/out and 0.45 for in-out). With the default 1.70158 the first swing is large on
-//            purpose; pass 1 for the textbook curve.
+//            in/out and 0.45 for in-out). By default a is 1, the textbook curve; a larger a
+//            swings harder (1.70158 puts OutElastic(0.1) at 1.85 instead of 1.25).
 //   flash:   overshootOrAmplitude is the number of flashes N (rounded, at least 1): odd steps go
 //            0 -> 1, even steps 1 -> 0, so an even N ends back on the start value. period, clamped
 //            to -1..1, shapes the flashes: 0 all equal; > 0 they decay, the swings away from the
@@ -68,7 +71,7 @@ inline constexpr float kDefaultOvershoot = 1.70158f;
 //            1 - |period| of full size. The in/out/in-out variants ease quadratically within
 //            each step. Both ends are exact: 0 at t = 0, the final step's end at t = 1.
 // Expo is exactly 0 at t = 0 and exactly 1 at t = 1 (the raw formula is off by 2^-10 there).
-float evaluateEase(Ease e, float t, float overshootOrAmplitude = kDefaultOvershoot,
+float evaluateEase(Ease e, float t, float overshootOrAmplitude = kCurveDefault,
                    float period = 0);
 
 const char* easeName(Ease e);

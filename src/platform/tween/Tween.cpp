@@ -77,7 +77,7 @@ struct Rec {
         float* field;  // likewise
     };
     float duration = 0;
-    float overshoot = kDefaultOvershoot, period = 0;
+    float overshoot = kCurveDefault, period = 0;
     float jumpHeight = 0;
     double perSecond = 0; // 1 / duration: a multiply per frame instead of a divide
     double elapsed = 0;   // seconds after the delay, all loops; below 0 while the delay runs

@@ -94,9 +94,9 @@ const std::vector<Curve>& curves() {
          [](double x) {
              return x < 0.5 ? (1 - outBounceRef(1 - 2 * x)) / 2 : (1 + outBounceRef(2 * x - 1)) / 2;
          }},
-        // The library's default amplitude (1.70158) swings harder than the textbook curve.
-        {Ease::OutElastic, [](double x) { return outElasticRef(x, c1, 0.3); }},
-        {Ease::InElastic, [](double x) { return inElasticRef(x, c1, 0.3); }},
+        // Untuned elastic is the textbook curve (amplitude 1).
+        {Ease::OutElastic, [](double x) { return outElasticRef(x, 1, 0.3); }},
+        {Ease::InElastic, [](double x) { return inElasticRef(x, 1, 0.3); }},
     };
     return c;
 }
@@ -127,6 +127,9 @@ TEST(Ease, TextbookElasticWithAmplitudeOne) {
         EXPECT_NEAR(evaluateEase(Ease::OutElastic, float(t), 1), out(t), 2e-5) << t;
         EXPECT_NEAR(evaluateEase(Ease::InOutElastic, float(t), 1), inOut(t), 2e-5) << t;
     }
+    // The landmark a wrong default amplitude moves: 1.25 with a = 1, 1.846 with a = 1.70158.
+    EXPECT_NEAR(evaluateEase(Ease::OutElastic, 0.1f), 1.25, 1e-5);
+    EXPECT_NEAR(evaluateEase(Ease::OutElastic, 0.1f, kDefaultOvershoot), 1.846, 1e-3);
     // A period of its own: one full wave per half of the duration.
     EXPECT_NEAR(evaluateEase(Ease::OutElastic, 0.25f, 1, 0.5f), outElasticRef(0.25, 1, 0.5), 2e-5);
 }

@@ -175,6 +175,15 @@ TEST_F(Tweening, ZeroDurationCompletesOnItsFirstUpdate) {
     EXPECT_EQ(Tweens::ActiveCount(), 0u);
 }
 
+// An elastic tween nobody tuned swings like the textbook curve: 1.25 of the change at a tenth of
+// its duration, not the 1.85 that the back curve's overshoot would give as an amplitude.
+TEST_F(Tweening, UntunedElasticFollowsTheTextbookCurve) {
+    SceneObject* a = make("A");
+    Tweens::Move(a->transform(), glm::vec3(1, 0, 0), 1).SetEase(Ease::OutElastic);
+    w.frames(6);
+    EXPECT_NEAR(a->transform().position().x, 1.25f, 1e-3f);
+}
+
 TEST_F(Tweening, TweensMadeInUpdateAdvanceTheSameFrame) {
     SceneObject* a = make("A");
     auto* probe = a->AddComponent<TweenProbe>();
