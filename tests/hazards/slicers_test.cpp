@@ -29,7 +29,7 @@ constexpr float kDt = 1.0f / 64;
 // car "Car" (root: two box colliders, kinematic body) carries the model "Model" tagged
 // "CarMesh" and, at child index 1, an inactive spare model.
 std::string knifeScene(const std::string& knifeFields, const std::string& carComponents = "",
-                       const char* modelTag = "CarMesh") {
+                       const char* modelTag = "CarMesh", const std::string& modelChildren = "") {
     return R"({"objects":[
       {"id":1,"name":"Knife","components":[
         {"type":"BoxCollider","isTrigger":true,"size":[0.2,3,3]},
@@ -44,7 +44,8 @@ std::string knifeScene(const std::string& knifeFields, const std::string& carCom
            modelTag + R"(","transform":{"position":[0,0.5,0]},"components":[
           {"type":"MeshFilter","primitive":"box","size":[3,1,1.5]},
           {"type":"MeshRenderer","materials":[{"asset":"materials/car_red.json"}]},
-          {"type":"BoxCollider","isTrigger":true,"size":[3,1,1.5]}]},
+          {"type":"BoxCollider","isTrigger":true,"size":[3,1,1.5]}])" +
+           (modelChildren.empty() ? "" : ",\"children\":[" + modelChildren + "]") + R"(},
         {"id":4,"name":"Spare","tag":")" +
            modelTag + R"(","active":false,"transform":{"position":[0,0.5,0]},"components":[
           {"type":"MeshFilter","primitive":"box","size":[3,1,1.5]},
@@ -114,6 +115,40 @@ TEST(MeshCutterKnife, CutsTheModelSlidesTheHalvesApartAndRemovesThem) {
     EXPECT_NEAR(lastPieceX, -1, kEps);
     EXPECT_NEAR(frames * kDt, 1.0f, 1.5f * kDt) << "destroyed at the end of the slide";
     EXPECT_EQ(k.car->transform().childCount(), 1) << "only the spare is left";
+}
+
+// A car driving in touches the thin blade with its nose first. The cut waits until the plane is
+// a third of the way into the body, so both halves hold part of the car, and the drawn parts
+// under the model (here a cabin) are cut with it, their far half riding on the new piece.
+TEST(MeshCutterKnife, CutsOnlyOnceThePlaneIsWellIntoTheWholeModel) {
+    KnifeWorld k(knifeScene(R"("swiftDistince":1,"duration":1)", "", "CarMesh",
+                            R"({"id":7,"name":"Cabin","transform":{"position":[0,0.75,0]},"components":[
+          {"type":"MeshFilter","primitive":"box","size":[2,0.5,1.2]},
+          {"type":"MeshRenderer","materials":[{"asset":"materials/car_white.json"}]}]})"));
+    // The model spans local x -1.5..1.5; the blade's plane is world x = 0.
+    float x = -1.7f;
+    for (; x < 2 && !k.w.find("Car/Model.above"); x += 0.1f) {
+        k.car->transform().setPosition({x, 0, 0});
+        k.w.frame(kDt);
+    }
+    Ref<SceneObject> piece = k.w.find("Car/Model.above");
+    ASSERT_TRUE(piece) << "never cut";
+    EXPECT_GE(x, -0.6f) << "cut at first touch, with the plane hardly inside the body";
+    EXPECT_LE(x, 0.6f);
+    SceneObject* model = k.w.find("Car/Model");
+    EXPECT_GT(model->GetComponent<MeshFilter>()->mesh()->triangleCount(), 0u);
+    EXPECT_GT(piece->GetComponent<MeshFilter>()->mesh()->triangleCount(), 0u);
+
+    SceneObject* cabin = k.w.find("Car/Model/Cabin");
+    SceneObject* cabinFar = k.w.find("Car/Model.above/Cabin.above");
+    ASSERT_TRUE(cabin && cabinFar) << "the cabin's far half rides on the new piece";
+    EXPECT_GT(cabin->GetComponent<MeshFilter>()->mesh()->triangleCount(), 0u);
+    EXPECT_GT(cabinFar->GetComponent<MeshFilter>()->mesh()->triangleCount(), 0u);
+    // The cabin's far half starts at the plane (world x = 0), less the slide the piece has made
+    // in this frame already.
+    const glm::vec3 farMin = cabinFar->transform().TransformPoint(
+        cabinFar->GetComponent<MeshFilter>()->mesh()->boundsMin());
+    EXPECT_NEAR(farMin.x - piece->transform().localPosition().x, 0, 1e-3f);
 }
 
 TEST(MeshCutterKnife, CutsNothingWhileCutOnetimeIsSetOrForOtherTags) {
