@@ -4,7 +4,7 @@
     python3 tools/make_levels.py [--jaywalk PATH] [--only NAME,...]
 
 Writes assets/templates/*.json (cars, coin, effects, finish, crowd member, hop player and the
-three character skins made from templates/Ragdoll.json) and assets/scenes/{StreetTest,HopTest,
+character skins of tools/character_kit.py on templates/Ragdoll.json) and assets/scenes/{StreetTest,HopTest,
 Level_C_N}.scene.json. Template objects are inlined into the scenes with fresh ids (references
 inside a template are remapped to the copy). Afterwards, when the jaywalk binary is found, the
 design-time commands are run through the level tool (GetJoints on every skin, GetAllCars on the
@@ -17,6 +17,7 @@ import json
 import os
 import sys
 
+import character_kit
 from scene_kit import ASSETS, comp, find_jaywalk, mat, obj, part, place, ref, run, shape, write_json
 
 # --------------------------------------------------------------------------- ids and refs
@@ -199,18 +200,8 @@ def crowd_template():
 
 def hop_player_template(near_miss):
     ids = Ids()
-    model = obj("Model", children=[
-        part("Body", "sphere", (0.7, 0, 0), "car_white", pos=(0, 0.42, 0)),
-        part("Head", "sphere", (0.42, 0, 0), "car_white", pos=(0, 0.88, 0.18)),
-        part("Beak", "box", (0.12, 0.1, 0.2), "car_orange", pos=(0, 0.86, 0.44)),
-        part("Comb", "box", (0.06, 0.16, 0.22), "car_red", pos=(0, 1.12, 0.16)),
-        part("FootLeft", "box", (0.14, 0.06, 0.22), "car_orange", pos=(-0.14, 0.03, 0.05)),
-        part("FootRight", "box", (0.14, 0.06, 0.22), "car_orange", pos=(0.14, 0.03, 0.05)),
-    ])
-    flat = obj("Flat", active=False, children=[
-        part("Pancake", "box", (0.95, 0.08, 1.0), "car_white", pos=(0, 0.04, 0)),
-        part("Comb", "box", (0.06, 0.03, 0.25), "car_red", pos=(0, 0.09, 0.38)),
-    ])
+    model = obj("Model", children=character_kit.chicken_parts())
+    flat = obj("Flat", active=False, children=character_kit.flat_chicken_parts())
     root = obj("HopPlayer", children=[model, flat])
     assign_ids(root, ids)
     nm = inline(near_miss, ids, name="NearMiss", pos=(0, 1.6, 0), active=False)
@@ -229,27 +220,16 @@ def hop_player_template(near_miss):
     return root
 
 
-SKINS = [
-    # name, shirt, pants, skin
-    ("Skin_Classic", "player_shirt", "player_pants", "player_skin"),
-    ("Skin_Runner", "car_orange", "car_blue", "player_skin"),
-    ("Skin_Mint", "building_mint", "car_purple", "building_peach"),
-]
+SKINS = [look["name"] for look in character_kit.SKINS]
 
 
 def skin_templates(ragdoll_root, near_miss):
-    """Three looks on the one rig. Parts are re-coloured by the material they had."""
+    """The looks of tools/character_kit.py on the one rig."""
     out = {}
-    for name, shirt, pants, skin in SKINS:
-        s = copy.deepcopy(ragdoll_root)
-        s["name"] = name
-        swap = {"materials/player_shirt.json": f"materials/{shirt}.json",
-                "materials/player_pants.json": f"materials/{pants}.json",
-                "materials/player_skin.json": f"materials/{skin}.json"}
-        for x in walk(s):
-            for c in x.get("components", []):
-                if c["type"] == "MeshRenderer":
-                    c["materials"] = [{"asset": swap.get(m.get("asset"), m.get("asset"))} for m in c.get("materials", [])]
+    for look in character_kit.SKINS:
+        name = look["name"]
+        s = character_kit.dress(ragdoll_root, look)
+        assign_ids(s, Ids(max(x["id"] for x in walk(s) if "id" in x) + 1))
         # Contacts and the accident live on the rig: the counters and the contact handler on the
         # player's trigger, the accident on the root next to the balance controller.
         ids = Ids(max(x["id"] for x in walk(s)) + 1)
@@ -485,7 +465,7 @@ def street_level(name, t, spec):
     if t.get("skins"):
         holder = obj("Skins", children=[])
         holder["id"] = lv.ids.take()
-        for sname in [s[0] for s in SKINS]:
+        for sname in SKINS:
             skins.append(inline(t["skins"][sname], lv.ids, pos=(0, 0, 0), active=False))
         holder["children"] = skins
         lv.roots.append(holder)
@@ -618,6 +598,8 @@ def main():
     args = ap.parse_args()
 
     near_miss = burst("NearMissEffect", "hazard_yellow", 8, 0.55, 0.16, 1)
+    for mname, colour in character_kit.MATERIALS.items():
+        write_json(os.path.join(ASSETS, "materials", f"{mname}.json"), {"name": mname, "color": colour})
     templates = {
         "Car_Sedan": car_template("Car_Sedan", CAR_LOOKS["Car_Sedan"]),
         "Car_Taxi": car_template("Car_Taxi", CAR_LOOKS["Car_Taxi"]),
@@ -645,7 +627,7 @@ def main():
     t = {"cars": {k: templates[k] for k in CAR_LOOKS}, "coin": templates["Coin"], "finish": templates["Finish"],
          "hazards": hazard_templates(),
          "crowd": templates["CrowdMember"], "hop": templates["HopPlayer"],
-         "skins": {s[0]: templates[s[0]] for s in SKINS if s[0] in templates}}
+         "skins": {s: templates[s] for s in SKINS if s in templates}}
     only = set(filter(None, args.only.split(",")))
     scenes = {}
     for name, spec in level_specs().items():
@@ -670,7 +652,7 @@ def main():
                 for s in r["children"]:
                     run([exe, "level", "run", p, f"Skins/{s['name']}", "GetJoints"])
         run([exe, "level", "run", p, "Traffic", "GetAllCars"])
-    for name, _, _, _ in SKINS:
+    for name in SKINS:
         p = os.path.join(ASSETS, "templates", f"{name}.json")
         if os.path.exists(p) and name in templates:
             run([exe, "level", "run", p, name, "GetJoints"])

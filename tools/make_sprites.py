@@ -325,15 +325,23 @@ def joystick():
     c.save("joystick_knob.png")
 
 
-def badge(name, pattern):
-    c = Canvas(128, 128)
-    disc = circle(64, 64, 54)
-    c.fill(circle(64, 68, 58), SHADOW, soft=8, opacity=0.7)
-    for sdf, colour in pattern:
-        c.fill(inter(disc, sdf), colour)
-    c.fill(inter(disc, ellipse(64, 28, 46, 22)), (1, 1, 1, 0.18))
-    c.fill(ring(64, 64, 56, 8), hexc("#FFFFFF"))
-    c.save(name)
+def badge(name, pattern, completes=True):
+    """A country's badge, and beside it its completed form (name_done.png): a gold rim and a green
+    tick, so that the map tells a finished country from the one being played at a glance."""
+    for done in (False, True)[:2 if completes else 1]:
+        c = Canvas(128, 128)
+        disc = circle(64, 64, 54)
+        c.fill(circle(64, 68, 58), SHADOW, soft=8, opacity=0.7)
+        for sdf, colour in pattern:
+            c.fill(inter(disc, sdf), colour)
+        c.fill(inter(disc, ellipse(64, 28, 46, 22)), (1, 1, 1, 0.18))
+        c.fill(ring(64, 64, 56, 8), hexc("#FFC93C") if done else hexc("#FFFFFF"))
+        if done:
+            c.fill(circle(98, 98, 25), hexc("#FFFFFF"))
+            c.fill(circle(98, 98, 21), hexc("#2EAF5B"))
+            tick = union(capsule(87, 98, 95, 107, 4), capsule(95, 107, 110, 89, 4))
+            c.fill(tick, hexc("#FFFFFF"))
+        c.save(name.replace(".png", "_done.png") if done else name)
 
 
 def countries():
@@ -357,7 +365,7 @@ def countries():
     badge("country_6.png", [(everywhere, hexc("#2EAF5B")),
                             (grow(polygon(star_points(64, 66, 30, 13)), 2), hexc("#FFFFFF"))])
     lock_shape = lock_sdf(64, 68, 0.8)
-    badge("country_locked.png", [(everywhere, hexc("#9AA3B2")), (lock_shape, hexc("#FFFFFF"))])
+    badge("country_locked.png", [(everywhere, hexc("#9AA3B2")), (lock_shape, hexc("#FFFFFF"))], completes=False)
 
 
 def lock_sdf(cx, cy, s):
@@ -367,15 +375,6 @@ def lock_sdf(cx, cy, s):
     body = rbox(cx, cy + 14 * s, 28 * s, 22 * s, 7 * s)
     hole = union(circle(cx, cy + 10 * s, 6 * s), capsule(cx, cy + 10 * s, cx, cy + 22 * s, 3 * s))
     return union(shackle, minus(body, hole))
-
-
-def silhouette():
-    c = Canvas(128, 256)
-    body = union(circle(64, 34, 26), rbox(64, 70, 10, 10, 4), rbox(64, 112, 30, 44, 18),
-                 capsule(32, 82, 18, 152, 11), capsule(96, 82, 110, 152, 11),
-                 capsule(50, 150, 47, 236, 13), capsule(78, 150, 81, 236, 13))
-    c.fill(body, (1, 1, 1, 1))
-    c.save("character_silhouette.png")
 
 
 def icon(name, shape, colour=(1, 1, 1, 1)):
@@ -479,7 +478,6 @@ def main():
         "hand": hand,
         "joystick": joystick,
         "country": countries,
-        "silhouette": silhouette,
         "icons": icons,
         "basics": basics,
     }

@@ -15,6 +15,9 @@ import json
 import os
 import sys
 
+import character_kit
+import scene_kit
+
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
 
 # Palette (sRGB, straight alpha)
@@ -31,6 +34,11 @@ SKY = [0.36, 0.64, 0.94, 1]
 
 def sprite(name):
     return {"asset": "sprites/" + name + ".png"}
+
+
+def portrait(skin, silhouette=False):
+    """The picture tools/make_portraits.py draws of skin number `skin`."""
+    return "portrait_%s%s" % (character_kit.SKINS[skin]["name"], "_silhouette" if silhouette else "")
 
 
 class Doc:
@@ -62,11 +70,16 @@ class Doc:
         return o
 
     def write(self, rel):
-        path = os.path.join(ROOT, rel)
+        path = os.path.normpath(os.path.join(ROOT, rel))
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "w") as f:
             json.dump({"objects": self.roots}, f, indent=2)
             f.write("\n")
+        WRITTEN.append(path)
+
+
+# Scene and template files written, put into the engine's canonical form at the end.
+WRITTEN = []
 
 
 def ref(o):
@@ -237,7 +250,8 @@ def write_boot():
     label(d, canvas, "JAYWALK", 170, pos=(0, 420), box=(1000, 220), color=WHITE, name="Title")
     label(d, canvas, "cross the street, dodge the traffic", 44, pos=(0, 270), box=(1000, 80),
           color=[1, 1, 1, 0.9], name="Subtitle")
-    icon(d, canvas, "character_silhouette", 300, pos=(0, -60), color=[1, 0.62, 0.25, 1], name="Hero")
+    d.obj("Hero", canvas, pos=(0, -60),
+          comps=[rect((200, 400)), image(portrait(0), raycast=False, aspect=True)])
     bar = d.obj("LoadingBar", canvas, pos=(0, -470), comps=[rect((720, 64))])
     d.obj("Back", bar, comps=[stretch(), image("progress_back", kind="Sliced", raycast=False)])
     fill = d.obj("Fill", bar, comps=[stretch(), image("progress_fill", kind="Filled", method="Horizontal",
@@ -391,9 +405,9 @@ def write_ui(with_steering):
     unlock = d.obj("UnlockPanal", canvas, pos=(0, 330), active=False, comps=[rect((820, 840)), image("panel", kind="Sliced")])
     label(d, unlock, "NEXT CHARACTER", 58, pos=(0, 360), box=(760, 90), color=INK, shadow=False, name="Title")
     bg = d.obj("Background", unlock, pos=(0, 70),
-               comps=[rect((220, 440)), image("character_silhouette", color=[0.78, 0.8, 0.86, 1], raycast=False)])
+               comps=[rect((220, 440)), image(portrait(1, True), color=[0.78, 0.8, 0.86, 1], raycast=False)])
     meter = d.obj("Fill", unlock, pos=(0, 70),
-                  comps=[rect((220, 440)), image("character_silhouette", color=[1, 0.6, 0.22, 1], kind="Filled",
+                  comps=[rect((220, 440)), image(portrait(1), kind="Filled",
                                                     method="Vertical", origin="Bottom", raycast=False, fill=0)])
     coins = []
     for k in range(5):
@@ -409,7 +423,7 @@ def write_ui(with_steering):
     label(d, unlocked, "UNLOCKED!", 84, pos=(0, 300), box=(760, 120), color=[0.2, 0.62, 0.3, 1], shadow=False,
           name="Title")
     unlocked_image = d.obj("Character", unlocked, pos=(0, 0),
-                           comps=[rect((240, 480)), image("character_silhouette", color=[1, 0.6, 0.22, 1], raycast=False)])
+                           comps=[rect((240, 480)), image(portrait(1), raycast=False)])
     label(d, unlocked, "your new look for the next level", 38, pos=(0, -320), box=(760, 70), color=SOFT_INK,
           shadow=False, name="Subtitle")
 
@@ -430,7 +444,7 @@ def write_ui(with_steering):
         "countrys": [ref(e) for e in entries],
         "pointer": ref(pointer),
         "UnlockSpeites": {"countrySprites": [sprite("country_%d" % (i + 1)) for i in range(3)]},
-        "CompleteSpeites": {"countrySprites": [sprite("country_%d" % (i + 1)) for i in range(3)]},
+        "CompleteSpeites": {"countrySprites": [sprite("country_%d_done" % (i + 1)) for i in range(3)]},
         "lockedSprite": sprite("country_locked"),
     })
 
@@ -502,10 +516,11 @@ def write_ui(with_steering):
         "combo": cref(cols[1], "Text"),
         "total": cref(cols[2], "Text"),
         "coinImages": [ref(c) for c in coins],
+        # Entry i is the character that stored index i is filling towards: skin i + 1.
         "charecterScriptStructs": [
-            {"charecterUnlockAmount": amount, "charecterFillSprite": sprite("character_silhouette"),
-             "backgroundImageSprite": sprite("character_silhouette")}
-            for amount in (100, 150, 200, 250, 300)],
+            {"charecterUnlockAmount": amount, "charecterFillSprite": sprite(portrait(k + 1)),
+             "backgroundImageSprite": sprite(portrait(k + 1, True))}
+            for k, amount in enumerate((100, 150, 200, 250, 300)[:len(character_kit.SKINS) - 1])],
     }]
     if steering:
         steering["components"] = [{"type": "TapContorls", "speed": STEER_SPEED, "taptoPlay": ref(taptoplay),
@@ -524,3 +539,8 @@ if __name__ == "__main__":
     write_package()
     write_boot()
     write_ui(with_steering)
+    exe = scene_kit.find_jaywalk()
+    if exe:
+        scene_kit.run([exe, "level", "fmt"] + WRITTEN)
+    else:
+        print("no jaywalk binary: files left as generated (not canonical)", file=sys.stderr)

@@ -13,6 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
 namespace jw::test {
 namespace {
 
@@ -109,6 +114,52 @@ TEST(Skins, ThemeLists) {
         Skins s;
         s.m->ActivateSkinatLevels(c.level);
         EXPECT_EQ(&s.m->currentRagdall->gameObject(), s.w.find(kSkins[c.expected]));
+    }
+}
+
+// Every skin of the levels is the one rig dressed differently: part for part the same bodies,
+// colliders, joints and poses as templates/Ragdoll.json, so each walks as tuned; and a drawn look
+// of its own, different from every other skin's in shapes (hair, hats, build) and not only in
+// colours.
+TEST(Skins, EverySkinSharesTheRigAndHasItsOwnSilhouette) {
+    const Json& rig = Assets::json("templates/Ragdoll.json")["objects"][0];
+    auto physics = [](const Json& part) {
+        Json out = Json::array();
+        for (const Json& c : part.value("components", Json::array())) {
+            const std::string t = c["type"];
+            if (t == "Rigidbody" || t.find("Collider") != std::string::npos || t == "ConfigurableJoint")
+                out.push_back(c);
+        }
+        return Json{{"name", part["name"]}, {"transform", part.value("transform", Json::object())},
+                    {"physics", out}};
+    };
+    // Shapes and sizes of everything drawn, by name, without the materials.
+    std::function<void(const Json&, std::set<std::string>&)> shapes = [&](const Json& o, std::set<std::string>& out) {
+        if (o.contains("components"))
+            for (const Json& c : o["components"])
+                if (c["type"] == "MeshFilter") out.insert(o["name"].get<std::string>() + c.dump());
+        if (o.contains("children"))
+            for (const Json& ch : o["children"]) shapes(ch, out);
+    };
+
+    std::vector<std::string> names;
+    for (const Json& o : Assets::json("scenes/Level_0_1.scene.json")["objects"])
+        if (o["name"] == "Skins")
+            for (const Json& skin : o["children"]) names.push_back(skin["name"]);
+    ASSERT_GE(names.size(), 5u) << "at least five characters to play and unlock";
+
+    std::vector<std::set<std::string>> looks;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const Json& skin = Assets::json("templates/" + name + ".json")["objects"][0];
+        ASSERT_EQ(skin["children"].size(), rig["children"].size());
+        for (size_t i = 0; i < rig["children"].size(); ++i)
+            EXPECT_EQ(physics(skin["children"][i]), physics(rig["children"][i]));
+        std::set<std::string> look;
+        shapes(skin, look);
+        for (size_t k = 0; k < looks.size(); ++k)
+            EXPECT_NE(look, looks[k]) << "draws the same shapes as " << names[k];
+        looks.push_back(std::move(look));
     }
 }
 
