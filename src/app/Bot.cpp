@@ -1,5 +1,9 @@
 #include "app/Bot.h"
 
+#include "app/Commands.h"
+#include "app/HumanBot.h"
+#include "platform/camera/Camera.h"
+#include "platform/render/SceneRender.h"
 #include "level/LevelManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
@@ -65,13 +69,108 @@ public:
 };
 } // namespace
 
+BotKind parseBotKind(const std::string& word) {
+    if (word == "human") return BotKind::Human;
+    if (word == "reckless") return BotKind::Reckless;
+    if (word == "idle") return BotKind::Idle;
+    throw UsageError("--bot: '" + word + "' is not human, reckless or idle");
+}
+
 Bot::Bot(BotOptions o) : o_(std::move(o)) {
     if (!o_.hands) o_.hands = std::make_shared<InterfaceHands>();
+    if (o_.kind == BotKind::Human) sight_ = std::make_unique<Sight>();
+    rng_ = o_.seed * 0x9E3779B97F4A7C15ull + 0x6A09E667F3BCC909ull;
+}
+
+Bot::~Bot() = default;
+
+float Bot::reaction() {
+    // splitmix64: the bot's own stream, so that its reactions leave the game's random draws alone.
+    uint64_t z = (rng_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    const float u = float(z >> 40) / float(1ull << 24); // [0, 1)
+    return 0.3f + (u * 2.0f - 1.0f) * 0.1f;
+}
+
+void Bot::apply(Act a) {
+    switch (a) {
+    case Act::None: return letGo();
+    case Act::Forward: return hold(kForward);
+    case Act::Back: return hold(kBack);
+    case Act::Hop:
+        letGo();
+        if (o_.hands->tap(kHop)) ++presses_;
+        return;
+    }
+}
+
+void Bot::act(Act a) {
+    if (o_.kind != BotKind::Human) return apply(a);
+    const double now = Time::realtimeSinceStartup();
+    if (a != decided_ || a == Act::Hop) {
+        double at = now + reaction();
+        // A hand does things in the order they were decided.
+        if (!pending_.empty()) at = std::max(at, pending_.back().at);
+        pending_.push_back({at, a});
+        decided_ = a;
+    }
+    flush();
+}
+
+void Bot::flush() {
+    const double now = Time::realtimeSinceStartup();
+    size_t due = 0;
+    while (due < pending_.size() && pending_[due].at <= now) apply(pending_[due++].act);
+    pending_.erase(pending_.begin(), pending_.begin() + long(due));
+    if (decided_ == Act::Hop && pending_.empty()) decided_ = Act::None;
+}
+
+void Bot::look() {
+    if (!sight_) return;
+    std::vector<CarBody> bodies;
+    bodies.reserve(movers_.size());
+    static std::vector<BoxCollider*> boxes;
+    for (const auto& ref : movers_) {
+        CarMoverForworder* m = ref.get();
+        if (!m || !m->isActiveAndEnabled()) continue;
+        boxes.clear();
+        m->gameObject().GetComponents(boxes);
+        const Transform& t = m->transform();
+        for (BoxCollider* box : boxes) {
+            if (box->isTrigger || !box->enabled()) continue;
+            CarBody b;
+            b.id = box;
+            b.center = t.TransformPoint(box->center);
+            b.rotation = t.rotation();
+            b.halfExtents = glm::abs(box->size * t.lossyScale()) * 0.5f;
+            bodies.push_back(b);
+        }
+    }
+    const Camera* cam = Camera::main();
+    const CameraView view = cam ? cam->view() : defaultCameraView();
+    static std::vector<EdgeMarkerView> markers;
+    showingEdgeMarkers(markers);
+    glm::vec3 player(0);
+    if (RagdallControlar* rc = skins_ ? skins_->currentRagdall.get() : nullptr; rc && !rc->PlayerParts.empty() &&
+                                                                                 rc->PlayerParts.back())
+        player = rc->PlayerParts.back()->transform().position();
+    else if (hopBody_)
+        player = hopBody_->transform().position();
+    sight_->look(view, o_.screen, bodies, markers, Time::realtimeSinceStartup(), player);
 }
 
 std::function<void()> makeBotStep(BotOptions o) {
     auto bot = std::make_shared<Bot>(std::move(o));
-    return [bot] { bot->beforeFrame(); };
+    // A new level (next, retry) starts the bot afresh, as the sim's loops do.
+    return [bot, level = Ref<LevelManager>()]() mutable {
+        if (LevelManager* lm = LevelManager::instance.get(); lm && !(level == lm)) {
+            bot->reset();
+            level = Ref<LevelManager>(lm);
+        }
+        bot->beforeFrame();
+    };
 }
 
 float Bot::predictX(const CarView& c, float t) {
@@ -94,6 +193,7 @@ bool Bot::clear(const std::vector<CarView>& cars, float x, float z0, float z1, f
 }
 
 std::vector<Bot::CarView> Bot::cars() const {
+    if (sight_) return sight_->cars();
     std::vector<CarView> out;
     out.reserve(movers_.size());
     for (const auto& ref : movers_) {
@@ -143,6 +243,9 @@ void Bot::reset() {
     committedTo_ = -1e9f;
     hopsToGo_ = 0;
     waitFrames_ = 0;
+    pending_.clear();
+    decided_ = Act::None;
+    if (sight_) sight_->reset();
 }
 
 // Offers, hints and end panels. True when the bot is busy with them this frame.
@@ -184,9 +287,13 @@ void Bot::beforeFrame() {
     if (trace_ && lm && lm->overFlag && !held_.empty())
         for (const CarView& c : cars()) std::fprintf(stderr, "  at the end t=%.2f car z=%.1f x=%.1f\n", Time::time(), c.z, c.x);
     if (!lm || lm->overFlag) {
+        pending_.clear();
+        decided_ = Act::None;
         letGo();
         return;
     }
+    if (o_.kind == BotKind::Idle) return letGo();
+    look();
     if (skins_ && shown(kForward)) playRagdoll();
     else if (hopBody_ && hopMover_ && shown(kHop)) playHop();
     else letGo();
@@ -207,10 +314,10 @@ void Bot::playRagdoll() {
     lastZ_ = p.z;
     haveLast_ = true;
     if (trace_ && Time::frameCount() % 30 == 0)
-        std::fprintf(stderr, "bot t=%.2f z=%.2f x=%.2f y=%.2f v=%.2f walk=%.2f held=%s\n", Time::time(), p.z, p.x, p.y,
-                     speed_, walkSpeed_, held_.c_str());
+        std::fprintf(stderr, "bot t=%.2f z=%.2f x=%.2f y=%.2f v=%.2f walk=%.2f held=%s seen=%zu\n", Time::time(), p.z, p.x,
+                     p.y, speed_, walkSpeed_, held_.c_str(), sight_ ? sight_->inView() : size_t(0));
     if (held_ == kForward && speed_ > 0.4f) walkSpeed_ += (speed_ - walkSpeed_) * std::min(1.0f, dt * 0.5f);
-    if (o_.reckless) return hold(kForward);
+    if (o_.kind == BotKind::Reckless) return act(Act::Forward);
 
     const std::vector<CarView> all = cars();
     constexpr float kBody = 0.3f, kSpare = 0.2f;
@@ -227,17 +334,29 @@ void Bot::playRagdoll() {
             }
         if (!known) lanes.emplace_back(c.z, band);
     }
-    if (lanes.empty()) return hold(kForward);
+    if (lanes.empty()) return act(Act::Forward);
     std::sort(lanes.begin(), lanes.end());
     // The street ahead: lanes whose bands leave no room to stand between them.
     size_t n = 1;
     while (n < lanes.size() && lanes[n].first - lanes[n].second < lanes[n - 1].first + lanes[n - 1].second + 1.5f) ++n;
-    if (p.z > lanes[0].first - lanes[0].second) return hold(kForward); // in a lane: on, not back
     const float v = std::max(0.5f, walkSpeed_ * 0.8f);
     const float vFast = std::max(1.5f, walkSpeed_ * 1.3f);
+    const bool human = o_.kind == BotKind::Human;
+    if (p.z > lanes[0].first - lanes[0].second) {
+        // In a lane: on, not back; the human bot steps back out of it when a car it can see would
+        // reach it before it is through, and going back would not.
+        if (!human) return act(Act::Forward);
+        const auto [z, band] = lanes[0];
+        const float react = 0.3f;
+        const float out = (z + band - p.z) / v + react, back = (p.z - (z - band)) / 0.8f + react + 0.3f;
+        if (clear(all, p.x, z - band, z + band, 0, out + 0.2f, 0.3f)) return act(Act::Forward);
+        if (clear(all, p.x, z - band, z + band, 0, back + 0.2f, 0.3f)) return act(Act::Back);
+        return act(Act::Forward);
+    }
     // Getting going from a stand takes a while; read from the speed it has, not from what is
-    // pressed, or the verdict would flip with every press.
-    const float lag = 0.7f * std::clamp(1.0f - speed_ / v, 0.0f, 1.0f);
+    // pressed, or the verdict would flip with every press. The human bot's hand moves 0.3 s
+    // after its mind.
+    const float lag = 0.7f * std::clamp(1.0f - speed_ / v, 0.0f, 1.0f) + (human ? 0.3f : 0.0f);
     // Every lane of the street clear while the body is in it; `slack` widens the windows.
     auto streetClear = [&](float slack, float margin) {
         for (size_t i = 0; i < n; ++i) {
@@ -256,7 +375,7 @@ void Bot::playRagdoll() {
     const float streetEnd = lanes[n - 1].first + lanes[n - 1].second;
     if (p.z < committedTo_) {
         // Between two lanes of the street it is crossing there is nowhere to wait.
-        if (gap <= 0 || streetClear(0.05f, 0.25f) || gap < stopping + 0.2f) return hold(kForward);
+        if (gap <= 0 || streetClear(0.05f, 0.25f) || gap < stopping + 0.2f) return act(Act::Forward);
         committedTo_ = -1e9f;
     }
     if (streetClear(0.2f, 0.45f)) {
@@ -267,12 +386,12 @@ void Bot::playRagdoll() {
                 std::fprintf(stderr, "  car z=%.1f x=%.1f v=%.1f hl=%.1f: x(+2)=%.1f x(+3)=%.1f x(+4)=%.1f\n", c.z, c.x,
                              c.dir * c.speed, c.halfLength, predictX(c, 2), predictX(c, 3), predictX(c, 4));
         }
-        return hold(kForward);
+        return act(Act::Forward);
     }
     // Not now: walk up to the kerb, then wait there (braking with Back if still moving).
-    if (gap > stopping + 0.9f) return hold(kForward);
-    if (speed_ > 0.15f) return hold(kBack);
-    letGo();
+    if (gap > stopping + 0.9f) return act(Act::Forward);
+    if (speed_ > 0.15f) return act(Act::Back);
+    act(Act::None);
 }
 
 // [SECTION] Hop player
@@ -283,11 +402,11 @@ void Bot::playHop() {
     if (!fx || !mover) return letGo();
     Transform& body = fx->transform();
     letGo(); // every hop is its own tap
+    flush();
+    if (decided_ == Act::Hop) return; // a hop decided is on its way to the hand
     if (Tweens::ActiveCount(&body) > 0 || mover->watingtime != 0) return; // in the air, or cooling down
-    const auto tap = [this] {
-        if (o_.hands->tap(kHop)) ++presses_;
-    };
-    if (o_.reckless) return tap();
+    const auto tap = [this] { act(Act::Hop); };
+    if (o_.kind == BotKind::Reckless) return tap();
     if (hopsToGo_ > 0) {
         --hopsToGo_;
         return tap();
@@ -304,8 +423,12 @@ void Bot::playHop() {
     int k = 1;
     while (k < 8 && inLane(z + k * hop)) ++k;
     // Body z over the k hops: a squash in place, then a linear glide; one frame between hops.
-    const float T = 0.1f + mover->duration + 2 * kFrame;
+    // The human bot's taps come a reaction late, the first one and every one after a landing.
+    const float react = o_.kind == BotKind::Human ? 0.4f : 0.0f;
+    const float T = 0.1f + mover->duration + 2 * kFrame + react;
     auto zAt = [&](float t) {
+        t -= react;
+        if (t < 0) return z;
         const int j = std::min(int(t / T), k - 1);
         const float u = std::clamp((t - j * T - 0.1f) / mover->duration, 0.0f, 1.0f);
         return z + hop * (j + u);
@@ -314,7 +437,7 @@ void Bot::playHop() {
         const float band = c.halfWidth + kBody + 0.2f;
         if (c.z + band < z || c.z - band > z + k * hop) continue;
         float t0 = -1, t1 = -1;
-        for (float t = 0; t <= k * T; t += 0.01f)
+        for (float t = 0; t <= k * T + react; t += 0.01f)
             if (std::abs(zAt(t) - c.z) < band) {
                 if (t0 < 0) t0 = t;
                 t1 = t;

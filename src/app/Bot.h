@@ -14,7 +14,14 @@
 //                                  (and holds Back to brake when it is about to step in)
 //   the hop control                one hop per press, started only when every lane up to the
 //                                  next safe spot stays clear while the body crosses it
-// The reckless bot holds Forward (or hops) without looking.
+// The reckless bot holds Forward (or hops) without looking. The idle bot answers the interface
+// and never moves (a player who put the phone down).
+//
+// The human bot plays by the same rules but knows only what a player sees (HumanBot.h: the cars
+// in the picture and the edge markers, speeds from two sightings), and its hand follows its eyes
+// late: every change of what it holds (and every hop) happens 0.3 s +- 0.1 s after it decided it,
+// the delay drawn from the run's seed. On the road it keeps going unless a car it can see would
+// hit it in the lane it is in; then it steps back if that is clear.
 
 #include "platform/core/Object.h"
 
@@ -52,8 +59,17 @@ public:
     virtual void beginFrame() {}
 };
 
+class Sight;
+
+enum class BotKind { Safe, Reckless, Human, Idle };
+
+// "human", "reckless", "idle" (UsageError for any other word).
+BotKind parseBotKind(const std::string& word);
+
 struct BotOptions {
-    bool reckless = false;
+    BotKind kind = BotKind::Safe;
+    glm::vec2 screen{540, 960}; // the human bot's picture (the run's window size)
+    uint64_t seed = 1;          // the human bot's reaction times
     bool answerEndPanels = true;
     bool declineOffers = false; // --ads none: no video is ever ready
     std::shared_ptr<BotHands> hands; // null: the interface's pointer routing
@@ -67,6 +83,7 @@ std::function<void()> makeBotStep(BotOptions o = {});
 class Bot {
 public:
     explicit Bot(BotOptions o = {});
+    ~Bot();
     void beforeFrame();
     // Lets go of whatever is pressed and forgets the level (after a scene change).
     void reset();
@@ -86,6 +103,8 @@ public:
                       float margin);
 
     int presses() const { return presses_; }
+    // The human bot's view (null for the others).
+    const Sight* sight() const { return sight_.get(); }
 
 private:
     bool handleInterface();
@@ -93,7 +112,15 @@ private:
     void playHop();
     void hold(const char* path);
     void letGo();
+    // What the bot's hand does; the human bot's arrives late (see above).
+    enum class Act : uint8_t { None, Forward, Back, Hop };
+    void act(Act a);
+    void apply(Act a);
+    void flush(); // what has come due
+    float reaction();
     std::vector<CarView> cars() const;
+    // The human bot looks at the street once a frame.
+    void look();
     // What the bot looks at is found once per level (searching every component each frame
     // would cost more than the level itself).
     void refresh();
@@ -108,6 +135,14 @@ private:
     int refreshIn_ = 0;
 
     BotOptions o_;
+    std::unique_ptr<Sight> sight_;
+    struct Pending {
+        double at;
+        Act act;
+    };
+    std::vector<Pending> pending_; // in the order they come due
+    Act decided_ = Act::None;
+    uint64_t rng_ = 1;
     bool trace_ = std::getenv("JW_BOT_TRACE") != nullptr; // one line every half second on stderr
     std::string held_;
     int presses_ = 0;

@@ -1,12 +1,16 @@
 // `jaywalk [play]` and `jaywalk shot`: the game in a window, and a picture of it.
 
+#include "app/Bot.h"
 #include "app/Commands.h"
 #include "app/LevelNames.h"
+#include "app/Replay.h"
 #include "app/Session.h"
 #include "app/WindowLoop.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Time.h"
+#include "platform/ui/UiInput.h"
 #include "platform/render/gl/Window.h"
 
 #include <cstdio>
@@ -14,14 +18,6 @@
 
 namespace jw {
 namespace {
-
-glm::ivec2 parseSize(const std::string& option, const std::string& v) {
-    int w = 0, h = 0;
-    char tail = 0;
-    if (std::sscanf(v.c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 64 || h < 64 || w > 8192 || h > 8192)
-        throw UsageError(option + ": '" + v + "' is not a size like 540x960 (64 to 8192 pixels)");
-    return {w, h};
-}
 
 // Options both modes share: where the session's data lives, which level, the run-mode overrides.
 bool sessionOption(const std::string& o, OptionReader& r, SessionOptions& s, std::string& level) {
@@ -32,6 +28,30 @@ bool sessionOption(const std::string& o, OptionReader& r, SessionOptions& s, std
     else if (o == "--seed") s.seed = uint64_t(r.integer(o, 0, 1L << 40));
     else return false;
     return true;
+}
+
+// `--bot [human|reckless|idle] [keys]`: which bot, and whether it plays through the window's
+// keys and mouse instead of the interface's pointer routing.
+void botOption(OptionReader& r, BotOptions& o, bool& keys) {
+    while (!r.done() && r.peek().rfind("--", 0) != 0) {
+        const std::string w = r.next();
+        if (w == "keys") keys = true;
+        else o.kind = parseBotKind(w);
+    }
+}
+
+// `--record FILE` of a window run: its level and options, then every frame's input.
+std::unique_ptr<ReplayRecorder> startRecording(const std::string& file, const char* command, const SessionOptions& s,
+                                               int index, glm::ivec2 size) {
+    if (file.empty()) return nullptr;
+    ReplayHeader h;
+    h.command = command;
+    h.seed = s.seed;
+    h.scenes = {index};
+    h.screen = size;
+    h.run = {{"ads", s.ads}, {"ab", s.ab}, {"scene", index}};
+    h.settings = storedSettingsNow();
+    return std::make_unique<ReplayRecorder>(file, std::move(h));
 }
 
 int levelIndexOrThrow(const std::string& level) {
@@ -47,13 +67,20 @@ int playCommand(const Args& args) {
     std::string level;
     WindowLoopOptions wo;
     long frames = 0; // until the window closes
-    bool stats = false;
+    bool stats = false, bot = false, keys = false;
+    BotOptions bo;
+    std::string record;
     while (!r.done()) {
         const std::string o = r.next();
         if (sessionOption(o, r, session, level)) continue;
         if (o == "--size") wo.size = parseSize(o, r.value(o));
+        else if (o == "--record") record = r.value(o);
         else if (o == "--frames") frames = r.integer(o, 1, 10000000);
         else if (o == "--stats") stats = true;
+        else if (o == "--bot") {
+            bot = true;
+            botOption(r, bo, keys);
+        }
         else throw UsageError("unknown option " + o);
     }
     wo.keepFigures = stats;
@@ -66,9 +93,18 @@ int playCommand(const Args& args) {
     std::string err;
     if (!loop.open(wo, &err)) throw UsageError("cannot open a window: " + err + " (`jaywalk sim` plays headless)");
     if (!Audio::openDevice(&err)) Log::warn("no sound: ", err);
+    const auto rec = startRecording(record, "play", session, index, wo.size);
+    loop.setRecord(rec.get());
     Engine::get().loadSceneNow(index, false);
-    loop.run(frames);
+    // A person watching a bot play: it plays on from level to level, as the game would go.
+    bo.screen = glm::vec2(wo.size);
+    bo.seed = session.seed;
+    bo.declineOffers = session.ads == "none";
+    if (keys) bo.hands = loop.hands();
+    else if (rec) bo.hands = rec->hands();
+    loop.run(frames, bot ? botStep(bo) : std::function<void()>{});
     endSession();
+    if (rec && !rec->close()) throw UsageError("--record: could not write the whole replay");
     if (stats) std::printf("%s\n", loop.stats().json().c_str());
     return 0;
 }
@@ -77,9 +113,10 @@ int shotCommand(const Args& args) {
     OptionReader r(args);
     SessionOptions session;
     session.ads = "instant";
-    std::string level, out;
+    std::string level, out, record, replayFile;
     long frames = 120;
     bool bot = false, keys = false, stats = false;
+    BotOptions bo;
     WindowLoopOptions wo;
     wo.hidden = true;
     wo.fixedStep = true;
@@ -89,16 +126,40 @@ int shotCommand(const Args& args) {
         if (o == "--size") wo.size = parseSize(o, r.value(o));
         else if (o == "--frames") frames = r.integer(o, 1, 100000);
         else if (o == "--out") out = r.value(o);
+        else if (o == "--record") record = r.value(o);
+        else if (o == "--replay") replayFile = r.value(o);
         else if (o == "--bot") {
             bot = true;
-            if (!r.done() && r.peek() == "keys") keys = (r.next(), true);
+            botOption(r, bo, keys);
         }
         else if (o == "--stats") stats = true;
         else throw UsageError("unknown option " + o);
     }
-    if (level.empty() || out.empty())
-        throw UsageError("usage: jaywalk shot --level C-N [--frames N] [--size WxH] [--bot [keys]] --out FILE.png");
-    const int index = levelIndexOrThrow(level);
+    std::unique_ptr<ReplayReader> replay;
+    int index = -1;
+    if (!replayFile.empty()) {
+        // The replay holds the level, the options and the frames.
+        if (!level.empty() || bot || !record.empty())
+            throw UsageError("--replay takes its level and input from the replay: leave out --level, --bot and --record");
+        replay = std::make_unique<ReplayReader>(replayFile);
+        const ReplayHeader& h = replay->header();
+        const nlohmann::json& o = h.run;
+        if (h.scenes.size() != 1 || o.value("count", 0L) != 0)
+            throw UsageError("--replay: " + replayFile + " is a run of several levels; a picture replays one");
+        index = h.scenes[0];
+        session.seed = h.seed;
+        session.ads = o.value("ads", "video");
+        session.ab = o.value("ab", "");
+        wo.size = h.screen;
+        frames = long(replay->frames());
+        wo.replay = replay.get();
+    } else {
+        if (level.empty() || out.empty())
+            throw UsageError("usage: jaywalk shot --level C-N [--frames N] [--size WxH] [--bot [human|reckless|idle] [keys]] "
+                             "[--record FILE] --out FILE.png | shot --replay FILE --out FILE.png");
+        index = levelIndexOrThrow(level);
+    }
+    if (out.empty()) throw UsageError("--out FILE.png is needed");
     {
         std::ofstream probe(out, std::ios::binary | std::ios::app);
         if (!probe) throw UsageError(out + ": cannot write there");
@@ -110,18 +171,35 @@ int shotCommand(const Args& args) {
     WindowLoop loop;
     std::string err;
     if (!loop.open(wo, &err)) throw UsageError("cannot open a window: " + err);
+    if (replay) replay->restoreSettings();
+    const auto rec = startRecording(record, "shot", session, index, wo.size);
+    loop.setRecord(rec.get());
+    if (replay) {
+        // As the sim starts a level: normal time, nothing pressed.
+        Time::setTimeScale(1);
+        Time::setFixedDeltaTime(0.02f);
+        UiInput::reset();
+    }
     Engine::get().loadSceneNow(index, false);
-    loop.run(frames, bot ? botStep(keys ? loop.hands() : nullptr) : std::function<void()>{});
+    // A picture is of one level: the bot plays it but leaves the end panel on screen.
+    bo.answerEndPanels = false;
+    bo.screen = glm::vec2(wo.size);
+    bo.seed = session.seed;
+    bo.declineOffers = session.ads == "none";
+    if (keys) bo.hands = loop.hands();
+    else if (rec) bo.hands = rec->hands();
+    loop.run(frames, bot ? botStep(bo) : std::function<void()>{});
     const bool ok = loop.screenshot(out);
     endSession();
+    if (rec && !rec->close()) throw UsageError("--record: could not write the whole replay");
     if (!ok) throw UsageError(out + ": could not write the picture");
     if (stats) std::printf("%s\n", loop.stats().json().c_str());
     else std::printf("%s\n", out.c_str());
     return 0;
 }
 
-const CommandRegistrar regPlay("play", "[play] [--level C-N] [--data-dir DIR] [--ab MapAndBonus=on|off] [--ads video|instant|none] [--size WxH] [--frames N] [--stats]", playCommand);
-const CommandRegistrar regShot("shot", "shot --level C-N [--frames N] [--size WxH] [--bot [keys]] [--stats] --out FILE.png", shotCommand);
+const CommandRegistrar regPlay("play", "[play] [--level C-N] [--data-dir DIR] [--ab MapAndBonus=on|off] [--ads video|instant|none] [--size WxH] [--bot [human|reckless|idle] [keys]] [--record FILE] [--frames N] [--stats]", playCommand);
+const CommandRegistrar regShot("shot", "shot --level C-N [--frames N] [--size WxH] [--bot [human|reckless|idle] [keys]] [--record FILE] [--stats] --out FILE.png\n  jaywalk shot --replay FILE --out FILE.png", shotCommand);
 
 } // namespace
 } // namespace jw

@@ -10,6 +10,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdio>
+
 namespace jw {
 
 static std::string userDataFolder() {
@@ -32,14 +34,16 @@ void startSession(const SessionOptions& o) {
     Random::InitState(o.seed);
 }
 
+glm::ivec2 parseSize(const std::string& option, const std::string& v) {
+    int w = 0, h = 0;
+    char tail = 0;
+    if (std::sscanf(v.c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 64 || h < 64 || w > 8192 || h > 8192)
+        throw UsageError(option + ": '" + v + "' is not a size like 540x960 (64 to 8192 pixels)");
+    return {w, h};
+}
+
 void endSession() { Engine::get().reset(); }
 
-std::function<void()> botStep(std::shared_ptr<BotHands> hands) {
-    // A picture is of one level: the bot plays it but leaves the end panel on screen.
-    BotOptions o;
-    o.answerEndPanels = false;
-    o.hands = std::move(hands);
-    return makeBotStep(o);
-}
+std::function<void()> botStep(const BotOptions& o) { return makeBotStep(o); }
 
 } // namespace jw

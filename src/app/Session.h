@@ -8,9 +8,11 @@
 #include <memory>
 #include <string>
 
+#include <glm/glm.hpp>
+
 namespace jw {
 
-class BotHands;
+struct BotOptions;
 
 struct SessionOptions {
     std::string dataDir;   // empty: the platform's user data folder
@@ -23,8 +25,10 @@ struct SessionOptions {
 // Throws UsageError for bad option values.
 void startSession(const SessionOptions& o);
 void endSession();
-// The bot's per-frame step for the window loop. `hands`: how it reaches the game (null: through
+// A bot's per-frame step for the window loop. `o.hands`: how it reaches the game (null: through
 // the interface's pointer routing; WindowLoop::hands(): the window's keyboard and mouse).
-std::function<void()> botStep(std::shared_ptr<BotHands> hands = nullptr);
+std::function<void()> botStep(const BotOptions& o);
+// A window or screen size like 540x960 (64 to 8192 pixels); UsageError naming `option` otherwise.
+glm::ivec2 parseSize(const std::string& option, const std::string& value);
 
 } // namespace jw

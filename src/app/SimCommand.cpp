@@ -2,24 +2,31 @@
 // a run is deterministic (same options and seed, same outcome).
 //
 //   sim --scene NAME [--seconds S] [--seed N]       any scene, nobody playing
-//   sim --levels all|C-N[,C-N|SCENE...] [--bot [reckless]] ...
-//                                                   the named levels, each loaded directly
-//   sim --count N [--bot [reckless]] ...            boots like the game (boot scene, stored
+//   sim --levels all|C-N[,C-N|SCENE...] [--bot [human|reckless|idle]] [--attempts N] ...
+//                                                   the named levels, each loaded directly; a
+//                                                   failed level is tried again through the lose
+//                                                   panel's Retry, up to N tries in all
+//   sim --count N [--bot [human|reckless|idle]] ... boots like the game (boot scene, stored
 //                                                   progress) and plays N levels through the
 //                                                   real controls: Next after a win, Retry after
 //                                                   a fail, offers and videos per --ads
 // Common: [--seconds S] per level (timeout), [--seed N], [--data-dir DIR] (default: settings in
-// memory), [--ads video|instant|none], [--ab MapAndBonus=on|off].
+// memory), [--ads video|instant|none], [--ab MapAndBonus=on|off], [--size WxH] (the screen the
+// human bot sees, 540x960 by default).
 //
 // One JSON line per level:
-//   {"level":"0-1","scene":1,"result":"win|fail|timeout","seconds":..,"coins":..,"combo":..}
-// `seconds` is simulated real time from the level scene's load to the deciding contact. The
+//   {"level":"0-1","scene":1,"result":"win|fail|timeout","seconds":..,"coins":..,"combo":..,
+//    "attempts":..}
+// `seconds` is simulated real time from the level scene's load (of the last try) to the deciding
+// contact. The
 // count mode ends with {"next":"C-N","scene":..} read from the stored progress.
 
 #include "app/Bot.h"
 #include "app/Commands.h"
 #include "app/LevelNames.h"
+#include "app/Replay.h"
 #include "app/Session.h"
+#include "app/WindowLoop.h"
 #include "level/LevelManager.h"
 #include "level/PlayerStatusManager.h"
 #include "level/StoredSettingsNameManager.h"
@@ -31,6 +38,7 @@
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
 #include "platform/storage/Settings.h"
+#include "platform/input/Input.h"
 #include "platform/ui/UiInput.h"
 
 #include <cstdio>
@@ -124,10 +132,13 @@ private:
     int scene_ = -1;
 };
 
-void print(const LevelWatch::Result& r) {
-    std::printf("{\"level\":\"%s\",\"scene\":%d,\"result\":\"%s\",\"seconds\":%.2f,\"coins\":%d,\"combo\":%d}\n",
-                r.level.c_str(), r.scene, r.result.c_str(), r.seconds, r.coins, r.combo);
-    std::fflush(stdout);
+std::string resultLine(const LevelWatch::Result& r, int attempts) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf,
+                  "{\"level\":\"%s\",\"scene\":%d,\"result\":\"%s\",\"seconds\":%.2f,\"coins\":%d,\"combo\":%d,"
+                  "\"attempts\":%d}",
+                  r.level.c_str(), r.scene, r.result.c_str(), r.seconds, r.coins, r.combo, attempts);
+    return buf;
 }
 
 std::vector<int> parseLevels(const std::string& list) {
@@ -162,43 +173,114 @@ struct Run {
     bool bot = false;
     BotOptions botOptions;
     double seconds = 120;
+    int attempts = 1; // tries of a failed level in all
 };
 
-void frame(Bot* bot) {
-    if (bot) bot->beforeFrame();
-    Engine::get().runFrame(kFrame);
-}
+constexpr const char* kRetry = "Canvas/LosePanal/Card/Retry";
+
+// Where each frame's input comes from: the bot (written down when recording), or a replay.
+class Frames {
+public:
+    Frames(const Run& run, ReplayRecorder* rec, ReplayReader* replay) : rec_(rec), replay_(replay) {
+        BotOptions o = run.botOptions;
+        if (rec) o.hands = rec->hands();
+        hands_ = o.hands;
+        if (run.bot && !replay) bot_ = std::make_unique<Bot>(o);
+        windowKeys_ = replay && replay->header().command != "sim";
+    }
+    // One frame; `withBot` false lets it run with nobody at the controls.
+    void operator()(bool withBot = true) {
+        float dt = kFrame;
+        if (replay_) {
+            const auto d = replay_->feed();
+            if (!d) throw UsageError("--replay: the run goes on past the end of the replay; it does not match");
+            dt = *d;
+            if (windowKeys_) mapKeysToControls();
+        } else {
+            if (withBot && bot_) bot_->beforeFrame();
+            if (rec_) rec_->frame(dt);
+        }
+        Engine::get().runFrame(dt);
+    }
+    void resetBot() {
+        if (bot_) bot_->reset();
+    }
+    // A press of an interface control by the run itself (Retry): a replay holds it already.
+    bool tap(const char* path) {
+        if (replay_) return UiInput::centerOf(path).has_value();
+        return hands_ ? hands_->tap(path) : UiInput::tap(path);
+    }
+    // A level's result line: printed, written down, or checked against the recorded one.
+    void result(const LevelWatch::Result& r, int attempts) {
+        const std::string line = resultLine(r, attempts);
+        if (rec_) rec_->result(line);
+        if (replay_) {
+            const auto& want = replay_->results();
+            if (results_ >= want.size() || want[results_] != line)
+                throw UsageError("--replay: the run does not match the replay: it gave " + line + " where the replay has " +
+                                 (results_ < want.size() ? want[results_] : std::string("no more results")));
+        }
+        ++results_;
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    }
+
+private:
+    ReplayRecorder* rec_;
+    ReplayReader* replay_;
+    std::shared_ptr<BotHands> hands_;
+    std::unique_ptr<Bot> bot_;
+    bool windowKeys_ = false;
+    size_t results_ = 0;
+};
 
 // Each named level loaded directly, played until it is decided or times out.
-void playLevels(const std::vector<int>& scenes, const Run& run) {
-    Bot bot(run.botOptions);
+void playLevels(const std::vector<int>& scenes, const Run& run, Frames& frame) {
     for (int index : scenes) {
         LevelWatch watch;
         Time::setTimeScale(1);
         Time::setFixedDeltaTime(0.02f);
         UiInput::reset();
-        bot.reset();
+        frame.resetBot();
         Engine::get().loadSceneNow(index, false);
         std::optional<LevelWatch::Result> r;
-        const double begin = Time::realtimeSinceStartup();
-        while (!r) {
-            frame(run.bot ? &bot : nullptr);
-            r = watch.afterFrame();
-            if (!r && Time::realtimeSinceStartup() - begin > run.seconds) {
-                watch.afterFrame();
-                r = watch.running() ? watch.timeout() : LevelWatch::Result{levelNameOfScene(index), index, "timeout",
-                                                                          run.seconds, 0, 0};
+        int attempt = 1;
+        for (;;) {
+            const double begin = Time::realtimeSinceStartup();
+            while (!r) {
+                frame();
+                r = watch.afterFrame();
+                if (!r && Time::realtimeSinceStartup() - begin > run.seconds) {
+                    watch.afterFrame();
+                    r = watch.running() ? watch.timeout()
+                                        : LevelWatch::Result{levelNameOfScene(index), index, "timeout", run.seconds, 0, 0};
+                }
             }
+            if (r->result != "fail" || attempt >= run.attempts) break;
+            // Try again as a player would: wait for the lose panel and press its Retry.
+            const double failed = Time::realtimeSinceStartup();
+            bool retried = false;
+            while (!retried && Time::realtimeSinceStartup() - failed < 30) {
+                frame();
+                if (UiInput::centerOf(kRetry)) retried = frame.tap(kRetry);
+            }
+            if (!retried) break;
+            // The retry reloads the scene after its interstitial: wait for the new level.
+            const Ref<LevelManager> old(LevelManager::instance.get());
+            while ((old || !LevelManager::instance.get()) && Time::realtimeSinceStartup() - failed < 60)
+                frame(false);
+            frame.resetBot();
+            r.reset();
+            ++attempt;
         }
-        print(*r);
+        frame.result(*r, attempt);
         // Let the ending's first frames run (the stored progress is written by the end of them).
-        for (int i = 0; i < 3; ++i) frame(nullptr);
+        for (int i = 0; i < 3; ++i) frame(false);
     }
 }
 
 // Boots like the game and lets the controls move on from level to level.
-void playCount(long count, const Run& run) {
-    Bot bot(run.botOptions);
+void playCount(long count, const Run& run, Frames& frame) {
     LevelWatch watch;
     Engine::get().loadSceneNow(0, false);
     long done = 0;
@@ -207,18 +289,18 @@ void playCount(long count, const Run& run) {
     while (done < count) {
         if (SceneManager::activeSceneIndex() != lastScene) {
             lastScene = SceneManager::activeSceneIndex();
-            bot.reset();
+            frame.resetBot();
             guard = Time::realtimeSinceStartup();
         }
-        frame(run.bot ? &bot : nullptr);
+        frame();
         if (auto r = watch.afterFrame()) {
-            print(*r);
+            frame.result(*r, 1);
             ++done;
             guard = Time::realtimeSinceStartup();
             continue;
         }
         if (watch.running() && watch.elapsed() > run.seconds) {
-            print(watch.timeout());
+            frame.result(watch.timeout(), 1);
             ++done;
             // Nobody finished the level: start it again, as the retry control would.
             Time::setTimeScale(1);
@@ -232,7 +314,7 @@ void playCount(long count, const Run& run) {
             break;
         }
     }
-    for (int i = 0; i < 3; ++i) frame(nullptr);
+    for (int i = 0; i < 3; ++i) frame(false);
     const int c = Settings::GetInt(StoredSettingsNameManager::lastLevelCountry, 0);
     const int n = Settings::GetInt(StoredSettingsNameManager::lastLevelPlayed, 1);
     const std::string next = std::to_string(c) + "-" + std::to_string(n);
@@ -241,9 +323,21 @@ void playCount(long count, const Run& run) {
     std::printf("{\"next\":\"%s\",\"scene\":%d}\n", next.c_str(), scene ? *scene : -1);
 }
 
+// A recording of the window (`play`, `shot`): its level, then its frames as they came.
+void replayWindowRun(ReplayReader& replay, Frames& frame) {
+    const nlohmann::json& run = replay.header().run;
+    const int index = run.value("scene", 1);
+    LevelWatch watch;
+    Engine::get().loadSceneNow(index, false);
+    while (!replay.atEnd()) {
+        frame();
+        if (auto r = watch.afterFrame()) frame.result(*r, 1);
+    }
+}
+
 int simCommand(const Args& args) {
     OptionReader r(args);
-    std::string scene, levels;
+    std::string scene, levels, record, replayFile;
     long count = 0;
     Run run;
     bool secondsGiven = false;
@@ -259,41 +353,80 @@ int simCommand(const Args& args) {
         else if (o == "--count") count = r.integer(o, 1, 100000);
         else if (o == "--bot") {
             run.bot = true;
-            if (!r.done() && r.peek() == "reckless") {
-                r.next();
-                run.botOptions.reckless = true;
-            }
-        } else if (o == "--data-dir") session.dataDir = r.value(o);
+            if (!r.done() && r.peek().rfind("--", 0) != 0) run.botOptions.kind = parseBotKind(r.next());
+        } else if (o == "--attempts") run.attempts = int(r.integer(o, 1, 1000));
+        else if (o == "--size") run.botOptions.screen = glm::vec2(parseSize(o, r.value(o)));
+        else if (o == "--data-dir") session.dataDir = r.value(o);
         else if (o == "--ads") session.ads = r.value(o);
         else if (o == "--ab") session.ab = r.value(o);
+        else if (o == "--record") record = r.value(o);
+        else if (o == "--replay") replayFile = r.value(o);
         else throw UsageError("unknown option " + o);
     }
-    if (!scene.empty()) {
-        if (!levels.empty() || count) throw UsageError("--scene runs one scene; leave out --levels and --count");
-        return sceneOnly(scene, secondsGiven ? run.seconds : 10, long(session.seed));
+    std::unique_ptr<ReplayReader> replay;
+    std::vector<int> scenes;
+    if (!replayFile.empty()) {
+        if (args.size() != 2) throw UsageError("--replay takes no other option: the replay holds the run's own");
+        replay = std::make_unique<ReplayReader>(replayFile);
+        const ReplayHeader& h = replay->header();
+        const nlohmann::json& o = h.run;
+        session.seed = h.seed;
+        session.ads = o.value("ads", "video");
+        session.ab = o.value("ab", "");
+        run.seconds = o.value("seconds", 120.0);
+        run.attempts = o.value("attempts", 1);
+        count = o.value("count", 0L);
+        scenes = h.scenes;
+        run.botOptions.screen = glm::vec2(h.screen);
+        run.bot = false;
+    } else {
+        if (!scene.empty()) {
+            if (!levels.empty() || count) throw UsageError("--scene runs one scene; leave out --levels and --count");
+            if (!record.empty()) throw UsageError("--record goes with --levels or --count");
+            return sceneOnly(scene, secondsGiven ? run.seconds : 10, long(session.seed));
+        }
+        if (levels.empty() && !count)
+            throw UsageError("usage: jaywalk sim --levels all|C-N[,C-N...] | --count N | --scene NAME [options]");
+        if (!levels.empty() && count) throw UsageError("--levels and --count do not go together");
+        scenes = levels.empty() ? std::vector<int>{} : parseLevels(levels);
     }
-    if (levels.empty() && !count)
-        throw UsageError("usage: jaywalk sim --levels all|C-N[,C-N...] | --count N | --scene NAME [options]");
-    if (!levels.empty() && count) throw UsageError("--levels and --count do not go together");
     session.memoryOnly = session.dataDir.empty();
     run.botOptions.declineOffers = session.ads == "none";
+    run.botOptions.seed = session.seed;
     Log::setMinEcho(LogLevel::Error);
-    const std::vector<int> scenes = levels.empty() ? std::vector<int>{} : parseLevels(levels);
     startSession(session);
-    if (count) {
-        run.botOptions.answerEndPanels = true;
-        playCount(count, run);
-    } else {
-        run.botOptions.answerEndPanels = false;
-        playLevels(scenes, run);
+    if (replay) replay->restoreSettings();
+    Input::setScreenSize(glm::ivec2(run.botOptions.screen));
+    std::unique_ptr<ReplayRecorder> rec;
+    if (!record.empty()) {
+        ReplayHeader h;
+        h.command = "sim";
+        h.seed = session.seed;
+        h.scenes = scenes;
+        h.screen = glm::ivec2(run.botOptions.screen);
+        h.run = {{"ads", session.ads}, {"ab", session.ab},           {"seconds", run.seconds},
+                 {"attempts", run.attempts}, {"count", count}};
+        h.settings = storedSettingsNow();
+        rec = std::make_unique<ReplayRecorder>(record, std::move(h));
     }
+    Frames frames(run, rec.get(), replay.get());
+    run.botOptions.answerEndPanels = count != 0;
+    if (replay && replay->header().command != "sim") replayWindowRun(*replay, frames);
+    else if (count) playCount(count, run, frames);
+    else playLevels(scenes, run, frames);
+    if (replay && !replay->atEnd())
+        throw UsageError("--replay: the run ended " + std::to_string(replay->frames()) +
+                         " frames in before the replay did; it does not match");
     endSession();
+    if (rec && !rec->close()) throw UsageError("--record: could not write the whole replay");
     return 0;
 }
 
 const CommandRegistrar reg("sim",
-                           "sim --levels all|C-N[,C-N...] | --count N [--bot [reckless]] [--seconds S] [--seed N] "
-                           "[--data-dir DIR] [--ads video|instant|none] [--ab MapAndBonus=on|off]\n"
+                           "sim --levels all|C-N[,C-N...] | --count N [--bot [human|reckless|idle]] [--attempts N] "
+                           "[--seconds S] [--seed N] [--data-dir DIR] [--ads video|instant|none] "
+                           "[--ab MapAndBonus=on|off] [--size WxH] [--record FILE]\n"
+                           "  jaywalk sim --replay FILE\n"
                            "  jaywalk sim --scene NAME [--seconds S] [--seed N]",
                            simCommand);
 

@@ -1,5 +1,6 @@
 #include "app/WindowLoop.h"
 
+#include "app/Replay.h"
 #include "app/Stats.h"
 
 #include "platform/audio/Audio.h"
@@ -191,7 +192,7 @@ std::shared_ptr<BotHands> WindowLoop::hands() {
     return std::make_shared<WindowHands>(app_.window().sdl());
 }
 
-void WindowLoop::mapKeysToControls() {
+void mapKeysToControls() {
     const bool forward = Input::keyHeld(Key::Up) || Input::keyHeld(Key::W) || Input::padHeld(PadButton::South);
     const bool back = Input::keyHeld(Key::Down) || Input::keyHeld(Key::S) || Input::padHeld(PadButton::East);
     const bool hop = Input::keyHeld(Key::Space) || Input::padHeld(PadButton::West);
@@ -290,18 +291,25 @@ void WindowLoop::run(long frames, const std::function<void()>& beforeFrame) {
         last = now;
         dt = std::clamp(dt, 0.0f, 0.25f);
 
+        if (options_.replay) {
+            // A replay's frames carry their own time and input; nothing here pauses it.
+            const auto d = options_.replay->feed();
+            if (!d) break;
+            dt = *d;
+        }
         // Escape toggles the pause; losing the window pauses (and a tap resumes).
-        if (Input::keyPressed(Key::Escape) || Input::padPressed(PadButton::Start)) setPaused(!paused_);
+        else if (Input::keyPressed(Key::Escape) || Input::padPressed(PadButton::Start)) setPaused(!paused_);
         else if (app_.focusLost()) setPaused(true);
         else if (paused_) handlePausePointer();
         if (quit_) break;
         // The bot stands in for the player's hand: what it costs is not the game's.
-        if (beforeFrame) beforeFrame();
+        if (beforeFrame && !options_.replay) beforeFrame();
         static const long traceFrame = std::getenv("JW_TRACE_ALLOCS") ? std::atol(std::getenv("JW_TRACE_ALLOCS")) : -1;
         if (RunStats::traceAllocations) RunStats::traceAllocations->store(i == traceFrame);
         const double cpu0 = RunStats::threadCpuSeconds();
         const uint64_t allocs0 = RunStats::allocationCount();
         if (!paused_) mapKeysToControls();
+        if (!paused_ && options_.record) options_.record->frame(dt);
         if (!paused_) Engine::get().runFrame(dt);
         else Input::reset(); // the game sees nothing of what happens on the pause panel
         Audio::update(dt);

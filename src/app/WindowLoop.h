@@ -19,11 +19,21 @@
 
 namespace jw {
 
+class ReplayRecorder;
+class ReplayReader;
+
+// Keys and the gamepad onto the on-screen controls they stand for (Up/W and Down/S hold the tap
+// controls, Space the hop control, Enter presses the button on top, Left/Right the joystick).
+// Runs once a frame before the engine's frame; a replay of a window run does the same.
+void mapKeysToControls();
+
 struct WindowLoopOptions {
     glm::ivec2 size{540, 960};
     bool hidden = false;
     bool fixedStep = false; // screenshots: every frame advances exactly 1/60 s
     bool keepFigures = true; // per-frame CPU time and allocations, for stats()
+    ReplayRecorder* record = nullptr; // every frame the engine runs is written down
+    ReplayReader* replay = nullptr;   // the frames come from here (the window's own input is ignored)
 };
 
 class WindowLoop {
@@ -41,9 +51,10 @@ public:
     // (Up, Down, Space) and clicks the mouse on buttons, as SDL events read at the next frame.
     std::shared_ptr<BotHands> hands();
     const RunStats& stats() const { return stats_; }
+    // Writes down every frame the engine runs from now on (null: stop).
+    void setRecord(ReplayRecorder* r) { options_.record = r; }
 
 private:
-    void mapKeysToControls();
     void drawFrame();
     void drawPausePanel();
     void handlePausePointer();
