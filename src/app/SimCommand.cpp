@@ -409,14 +409,19 @@ int simCommand(const Args& args) {
         h.settings = storedSettingsNow();
         rec = std::make_unique<ReplayRecorder>(record, std::move(h));
     }
-    Frames frames(run, rec.get(), replay.get());
     run.botOptions.answerEndPanels = count != 0;
-    if (replay && replay->header().command != "sim") replayWindowRun(*replay, frames);
-    else if (count) playCount(count, run, frames);
-    else playLevels(scenes, run, frames);
-    if (replay && !replay->atEnd())
-        throw UsageError("--replay: the run ended " + std::to_string(replay->frames()) +
-                         " frames in before the replay did; it does not match");
+    try {
+        Frames frames(run, rec.get(), replay.get());
+        if (replay && replay->header().command != "sim") replayWindowRun(*replay, frames);
+        else if (count) playCount(count, run, frames);
+        else playLevels(scenes, run, frames);
+        if (replay && !replay->atEnd())
+            throw UsageError("--replay: the run ended before the replay's last frame; it does not match");
+    } catch (...) {
+        // A replay that does not match stops mid-level: the level goes before the process does.
+        endSession();
+        throw;
+    }
     endSession();
     if (rec && !rec->close()) throw UsageError("--record: could not write the whole replay");
     return 0;
