@@ -15,8 +15,8 @@
 // human bot sees, 540x960 by default).
 //
 // One JSON line per level:
-//   {"level":"0-1","scene":1,"result":"win|fail|timeout","seconds":..,"coins":..,"combo":..,
-//    "attempts":..}
+//   {"level":"0-1","scene":1,"player":"ragdoll|hop","result":"win|fail|timeout","seconds":..,"coins":..,
+//    "combo":..,"attempts":..}
 // `seconds` is simulated real time from the level scene's load (of the last try) to the deciding
 // contact. The
 // count mode ends with {"next":"C-N","scene":..} read from the stored progress.
@@ -40,6 +40,7 @@
 #include "platform/storage/Settings.h"
 #include "platform/input/Input.h"
 #include "platform/ui/UiInput.h"
+#include "player/ChikenMove.h"
 
 #include <cstdio>
 #include <optional>
@@ -80,6 +81,7 @@ public:
         std::string result;
         double seconds = 0;
         int coins = 0, combo = 0;
+        const char* player = "ragdoll";
     };
 
     // After every frame: a result when the level was decided in it.
@@ -115,6 +117,7 @@ private:
         r.scene = scene_;
         r.level = levelNameOfScene(scene_);
         r.result = what;
+        if (FindObjectOfType<ChikenMove>()) r.player = "hop";
         r.seconds = elapsed();
         PlayerStatusManager* psm = current_ ? current_->playerStatusManager.get() : nullptr;
         if (!psm) psm = FindObjectOfType<PlayerStatusManager>();
@@ -135,9 +138,9 @@ private:
 std::string resultLine(const LevelWatch::Result& r, int attempts) {
     char buf[512];
     std::snprintf(buf, sizeof buf,
-                  "{\"level\":\"%s\",\"scene\":%d,\"result\":\"%s\",\"seconds\":%.2f,\"coins\":%d,\"combo\":%d,"
-                  "\"attempts\":%d}",
-                  r.level.c_str(), r.scene, r.result.c_str(), r.seconds, r.coins, r.combo, attempts);
+                  "{\"level\":\"%s\",\"scene\":%d,\"player\":\"%s\",\"result\":\"%s\",\"seconds\":%.2f,\"coins\":%d,"
+                  "\"combo\":%d,\"attempts\":%d}",
+                  r.level.c_str(), r.scene, r.player, r.result.c_str(), r.seconds, r.coins, r.combo, attempts);
     return buf;
 }
 

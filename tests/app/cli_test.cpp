@@ -77,7 +77,10 @@ TEST(WholeGame, ProgressSurvivesARestart) {
     Outcome first = jaywalk(common + " --count 5");
     ASSERT_EQ(first.code, 0) << first.out;
     ASSERT_EQ(std::count(first.out.begin(), first.out.end(), '\n') >= 5, true) << first.out;
-    EXPECT_NE(first.out.find("{\"level\":\"0-5\",\"scene\":5,\"result\":\"win\""), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("{\"level\":\"0-5\",\"scene\":5,\"player\":"), std::string::npos) << first.out;
+    size_t wins = 0;
+    for (size_t at = first.out.find("\"result\":\"win\""); at != std::string::npos; at = first.out.find("\"result\":\"win\"", at + 1)) ++wins;
+    EXPECT_EQ(wins, 5u) << first.out;
     // A new process with the same data folder boots into the next country.
     Outcome second = jaywalk(common + " --count 1");
     ASSERT_EQ(second.code, 0) << second.out;

@@ -38,6 +38,7 @@ TEST(WholeRun, HopTestWonByTheBotAndLostByTheRecklessOne) {
     ASSERT_EQ(won.size(), 1u);
     EXPECT_EQ(won[0]["result"], "win");
     EXPECT_EQ(won[0]["level"], "HopTest");
+    EXPECT_EQ(won[0]["player"], "hop");
     auto lost = sim("--levels HopTest --bot reckless --ads instant --seconds 60");
     ASSERT_EQ(lost.size(), 1u);
     EXPECT_EQ(lost[0]["result"], "fail");
@@ -48,6 +49,7 @@ TEST(WholeRun, StreetTestWonByTheBotAndLostByACarForTheRecklessOne) {
     ASSERT_EQ(won.size(), 1u);
     EXPECT_EQ(won[0]["result"], "win");
     EXPECT_GT(won[0]["coins"].get<int>(), 0) << "coins on the way";
+    EXPECT_EQ(won[0]["player"], "ragdoll");
     auto lost = sim("--levels StreetTest --bot reckless --ads instant --seconds 60");
     ASSERT_EQ(lost.size(), 1u);
     EXPECT_EQ(lost[0]["result"], "fail");
