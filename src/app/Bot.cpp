@@ -347,11 +347,28 @@ void Bot::playRagdoll() {
         // reach it before it is through, and going back would not.
         if (!human) return act(Act::Forward);
         const auto [z, band] = lanes[0];
+        // When the first car it can see reaches the body's line in this lane.
+        float hit = 1e9f;
+        for (const CarView& c : all) {
+            if (std::abs(c.z - z) > 0.5f) continue;
+            for (float t = 0; t < std::min(hit, 6.0f); t += 0.05f)
+                if (std::abs(predictX(c, t) - p.x) < c.halfLength + 0.3f) {
+                    hit = t;
+                    break;
+                }
+        }
+        // Out ahead at the pace it has; out behind takes a change of mind, a stop and a walk back.
+        const bool going = held_ == kForward;
         const float react = 0.3f;
-        const float out = (z + band - p.z) / v + react, back = (p.z - (z - band)) / 0.8f + react + 0.3f;
-        if (clear(all, p.x, z - band, z + band, 0, out + 0.2f, 0.3f)) return act(Act::Forward);
-        if (clear(all, p.x, z - band, z + band, 0, back + 0.2f, 0.3f)) return act(Act::Back);
-        return act(Act::Forward);
+        const float ahead = (z + band - p.z) / std::max(v, speed_) + (going ? 0.0f : react);
+        const float stopT = std::max(0.0f, speed_) / 1.5f, stopD = std::max(0.0f, speed_) * stopT * 0.5f;
+        const float behind = react + stopT + std::max(0.0f, p.z + stopD - (z - band)) / 0.8f;
+        if (trace_)
+            std::fprintf(stderr, "  in lane z=%.1f band=%.1f p.z=%.2f hit=%.2f ahead=%.2f behind=%.2f cars=%zu\n", z, band, p.z, hit,
+                         ahead, behind, all.size());
+        if (ahead + 0.2f < hit) return act(Act::Forward);
+        if (behind + 0.2f < hit) return act(Act::Back);
+        return act(ahead <= behind ? Act::Forward : Act::Back);
     }
     // Getting going from a stand takes a while; read from the speed it has, not from what is
     // pressed, or the verdict would flip with every press. The human bot's hand moves 0.3 s
