@@ -217,7 +217,8 @@ public:
     void result(const LevelWatch::Result& r, int attempts) {
         const std::string line = resultLine(r, attempts);
         if (rec_) rec_->result(line);
-        if (replay_) {
+        // A window run writes no result lines: its replay shows what its frames lead to.
+        if (replay_ && !windowKeys_) {
             const auto& want = replay_->results();
             if (results_ >= want.size() || want[results_] != line)
                 throw UsageError("--replay: the run does not match the replay: it gave " + line + " where the replay has " +
