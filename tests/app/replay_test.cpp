@@ -135,5 +135,21 @@ TEST(Replay, ChangedLevelFilesAreNoticed) {
     EXPECT_NE(r.err.find("other level files"), std::string::npos) << r.err;
 }
 
+TEST(Replay, APictureFromAReplayIsThePictureOfTheRun) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (./dev test runs this under xvfb-run)";
+    TempDir dir;
+    const std::string file = dir.path() + "/run.jsonl", a = dir.path() + "/a.png", b = dir.path() + "/b.png";
+    const Outcome live = jaywalk("shot --level 0-2 --frames 150 --size 270x480 --bot human --ads none --seed 4 --record " +
+                                 file + " --out " + a);
+    ASSERT_EQ(live.code, 0) << live.err;
+    const Outcome again = jaywalk("shot --replay " + file + " --out " + b);
+    ASSERT_EQ(again.code, 0) << again.err;
+    const std::string first = readAll(a), second = readAll(b);
+    ASSERT_GT(first.size(), 1000u);
+    EXPECT_TRUE(first == second) << "the replayed picture differs from the run's";
+    // The same run headless: a window's replay plays in the sim too.
+    EXPECT_EQ(jaywalk("sim --replay " + file).code, 0);
+}
+
 } // namespace
 } // namespace jw::test
