@@ -129,8 +129,9 @@ void Bot::flush() {
 
 void Bot::look() {
     if (!sight_) return;
-    std::vector<CarBody> bodies;
-    bodies.reserve(movers_.size());
+    // Kept across frames: looking allocates nothing once a level's cars are known.
+    static std::vector<CarBody> bodies;
+    bodies.clear();
     static std::vector<BoxCollider*> boxes;
     for (const auto& ref : movers_) {
         CarMoverForworder* m = ref.get();
