@@ -32,7 +32,10 @@ void startSession(const SessionOptions& o) {
     Random::InitState(o.seed);
 }
 
-void endSession() { Engine::get().reset(); }
+bool endSession() {
+    Engine::get().reset();
+    return Settings::flush();
+}
 
 std::function<void()> botStep(std::shared_ptr<BotHands> hands) {
     // A picture is of one level: the bot plays it but leaves the end panel on screen.

@@ -22,7 +22,9 @@ struct SessionOptions {
 
 // Throws UsageError for bad option values.
 void startSession(const SessionOptions& o);
-void endSession();
+// Tears the run down, then gives a save that failed during it one more try. True when the
+// stored settings are on disk (always true in memory).
+bool endSession();
 // The bot's per-frame step for the window loop. `hands`: how it reaches the game (null: through
 // the interface's pointer routing; WindowLoop::hands(): the window's keyboard and mouse).
 std::function<void()> botStep(std::shared_ptr<BotHands> hands = nullptr);

@@ -9,8 +9,12 @@
 //                                                   real controls: Next after a win, Retry after
 //                                                   a fail, offers and videos per --ads
 // Common: [--seconds S] per level (timeout), [--seed N], [--data-dir DIR] (default: settings in
-// memory), [--ads video|instant|none], [--ab MapAndBonus=on|off].
+// memory), [--ads video|instant|none], [--ab MapAndBonus=on|off], [--quiet] (no warnings on
+// stderr; errors still show).
 //
+// Exit codes: 0; 1 when the run finished but its progress could not be saved (the `next` line
+// then names the progress the file still holds); 2 when a scene cannot be loaded (the engine's
+// error line names it) or for bad options.
 // One JSON line per level:
 //   {"level":"0-1","scene":1,"result":"win|fail|timeout","seconds":..,"coins":..,"combo":..}
 // `seconds` is simulated real time from the level scene's load to the deciding contact. The
@@ -124,6 +128,25 @@ private:
     int scene_ = -1;
 };
 
+// A scene that cannot be loaded ends the run: the engine logs the failure (its error line is on
+// stderr) and carries on with the scenes it has, which would play on and report made-up levels.
+class LoadFailureWatch {
+public:
+    LoadFailureWatch() : seen_(Log::lines().size()) {}
+    bool failed() {
+        const auto& lines = Log::lines();
+        if (lines.size() < seen_) seen_ = 0; // the log dropped its older half: look again
+        for (; seen_ < lines.size(); ++seen_)
+            if (lines[seen_].rfind("scene load failed", 0) == 0) return true;
+        return false;
+    }
+
+private:
+    size_t seen_;
+};
+
+struct SceneLoadFailed {};
+
 void print(const LevelWatch::Result& r) {
     std::printf("{\"level\":\"%s\",\"scene\":%d,\"result\":\"%s\",\"seconds\":%.2f,\"coins\":%d,\"combo\":%d}\n",
                 r.level.c_str(), r.scene, r.result.c_str(), r.seconds, r.coins, r.combo);
@@ -164,25 +187,32 @@ struct Run {
     double seconds = 120;
 };
 
-void frame(Bot* bot) {
+void frame(Bot* bot, LoadFailureWatch& loads) {
     if (bot) bot->beforeFrame();
     Engine::get().runFrame(kFrame);
+    if (loads.failed()) throw SceneLoadFailed{};
 }
 
 // Each named level loaded directly, played until it is decided or times out.
 void playLevels(const std::vector<int>& scenes, const Run& run) {
     Bot bot(run.botOptions);
+    LoadFailureWatch loads;
     for (int index : scenes) {
         LevelWatch watch;
         Time::setTimeScale(1);
         Time::setFixedDeltaTime(0.02f);
         UiInput::reset();
         bot.reset();
-        Engine::get().loadSceneNow(index, false);
+        try {
+            Engine::get().loadSceneNow(index, false);
+        } catch (const std::exception& e) {
+            Log::error("scene load failed: ", e.what());
+            throw SceneLoadFailed{};
+        }
         std::optional<LevelWatch::Result> r;
         const double begin = Time::realtimeSinceStartup();
         while (!r) {
-            frame(run.bot ? &bot : nullptr);
+            frame(run.bot ? &bot : nullptr, loads);
             r = watch.afterFrame();
             if (!r && Time::realtimeSinceStartup() - begin > run.seconds) {
                 watch.afterFrame();
@@ -192,7 +222,7 @@ void playLevels(const std::vector<int>& scenes, const Run& run) {
         }
         print(*r);
         // Let the ending's first frames run (the stored progress is written by the end of them).
-        for (int i = 0; i < 3; ++i) frame(nullptr);
+        for (int i = 0; i < 3; ++i) frame(nullptr, loads);
     }
 }
 
@@ -200,6 +230,7 @@ void playLevels(const std::vector<int>& scenes, const Run& run) {
 void playCount(long count, const Run& run) {
     Bot bot(run.botOptions);
     LevelWatch watch;
+    LoadFailureWatch loads;
     Engine::get().loadSceneNow(0, false);
     long done = 0;
     int lastScene = -2;
@@ -210,7 +241,7 @@ void playCount(long count, const Run& run) {
             bot.reset();
             guard = Time::realtimeSinceStartup();
         }
-        frame(run.bot ? &bot : nullptr);
+        frame(run.bot ? &bot : nullptr, loads);
         if (auto r = watch.afterFrame()) {
             print(*r);
             ++done;
@@ -232,9 +263,11 @@ void playCount(long count, const Run& run) {
             break;
         }
     }
-    for (int i = 0; i < 3; ++i) frame(nullptr);
-    const int c = Settings::GetInt(StoredSettingsNameManager::lastLevelCountry, 0);
-    const int n = Settings::GetInt(StoredSettingsNameManager::lastLevelPlayed, 1);
+    for (int i = 0; i < 3; ++i) frame(nullptr, loads);
+    // The next level as the file holds it: after a failed save, not what is only in memory.
+    Settings::flush();
+    const int c = Settings::GetSavedInt(StoredSettingsNameManager::lastLevelCountry, 0);
+    const int n = Settings::GetSavedInt(StoredSettingsNameManager::lastLevelPlayed, 1);
     const std::string next = std::to_string(c) + "-" + std::to_string(n);
     std::string err;
     const auto scene = sceneIndexOfLevel(next, &err);
@@ -248,6 +281,7 @@ int simCommand(const Args& args) {
     Run run;
     bool secondsGiven = false;
     SessionOptions session;
+    bool quiet = false;
     while (!r.done()) {
         const std::string o = r.next();
         if (o == "--scene") scene = r.value(o);
@@ -264,6 +298,7 @@ int simCommand(const Args& args) {
                 run.botOptions.reckless = true;
             }
         } else if (o == "--data-dir") session.dataDir = r.value(o);
+        else if (o == "--quiet") quiet = true;
         else if (o == "--ads") session.ads = r.value(o);
         else if (o == "--ab") session.ab = r.value(o);
         else throw UsageError("unknown option " + o);
@@ -277,23 +312,32 @@ int simCommand(const Args& args) {
     if (!levels.empty() && count) throw UsageError("--levels and --count do not go together");
     session.memoryOnly = session.dataDir.empty();
     run.botOptions.declineOffers = session.ads == "none";
-    Log::setMinEcho(LogLevel::Error);
+    Log::setMinEcho(quiet ? LogLevel::Error : LogLevel::Warning);
     const std::vector<int> scenes = levels.empty() ? std::vector<int>{} : parseLevels(levels);
     startSession(session);
-    if (count) {
-        run.botOptions.answerEndPanels = true;
-        playCount(count, run);
-    } else {
-        run.botOptions.answerEndPanels = false;
-        playLevels(scenes, run);
+    try {
+        if (count) {
+            run.botOptions.answerEndPanels = true;
+            playCount(count, run);
+        } else {
+            run.botOptions.answerEndPanels = false;
+            playLevels(scenes, run);
+        }
+    } catch (const SceneLoadFailed&) {
+        endSession();
+        return 2;
     }
-    endSession();
+    if (!endSession()) {
+        std::fprintf(stderr, "jaywalk sim: progress not saved to %s (%s)\n", Settings::path().c_str(),
+                     Settings::saveError().c_str());
+        return 1;
+    }
     return 0;
 }
 
 const CommandRegistrar reg("sim",
                            "sim --levels all|C-N[,C-N...] | --count N [--bot [reckless]] [--seconds S] [--seed N] "
-                           "[--data-dir DIR] [--ads video|instant|none] [--ab MapAndBonus=on|off]\n"
+                           "[--data-dir DIR] [--ads video|instant|none] [--ab MapAndBonus=on|off] [--quiet]\n"
                            "  jaywalk sim --scene NAME [--seconds S] [--seed N]",
                            simCommand);
 

@@ -5,6 +5,7 @@
 #include "level/LevelController.h"
 #include "level/LevelProgressData.h"
 #include "level/Quillop_Manager.h"
+#include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/publisher/QuillopManager.h"
 #include "platform/ui/Controls.h"
@@ -27,9 +28,13 @@ TEST(Boot, StoredProgressPicksTheScene) {
         {"first start", -1, -1, 1},
         {"level 3 of country 2", 2, 3, 13},
         {"level 5 of country 1", 1, 5, 10},
-        {"stored level 0", 1, 0, 1},
-        {"stored level 6", 1, 6, 1},
-        {"country beyond the asset", 7, 2, 2}, // entry 0, logged once
+        // Out of range (a hand-edited file, an older version): read as the nearest level and
+        // country in range, the same pair a win then moves on from.
+        {"stored level 0", 1, 0, 6},
+        {"stored level 6", 1, 6, 10},
+        {"negative country", -3, 2, 2},
+        {"country beyond the asset", 7, 2, 12},
+        {"largest integers", 2147483647, 2147483647, 15},
     };
     for (const Case& k : cases) {
         FlowWorld f;
@@ -237,21 +242,37 @@ TEST(Counters, MissingCountersDoNotCrash) {
 
 // [SECTION] Stored progress
 
+int loggedCount(const std::string& needle) {
+    int n = 0;
+    for (const auto& l : Log::lines()) n += l.find(needle) != std::string::npos;
+    return n;
+}
+
 TEST(Progress, AdvanceAtEveryWin) {
     struct Case {
         int country, level;
         int nextCountry, nextLevel;
     } cases[] = {
         {0, 2, 0, 3}, {0, 5, 1, 1}, {1, 4, 1, 5}, {2, 5, 0, 1}, // the last country wraps to the first
-        {9, 5, 0, 1},                                           // a country from a bigger asset
+        // Out of range: the nearest pair in range advances; no country is skipped, no overflow.
+        {9, 5, 0, 1},                     // a country from a bigger asset: the last one
+        {0, 6, 1, 1},                     // level 6 is level 5
+        {1, 0, 1, 2},                     //
+        {-4, 3, 0, 4},                    //
+        {2147483647, 2147483647, 0, 1},   //
+        {-2147483647 - 1, -2147483647 - 1, 0, 2},
     };
     for (const Case& k : cases) {
         FlowWorld f;
         FlowWorld::store(k.country, k.level);
+        Log::clear();
         f.startLevel(2);
         f.ui().ActivateWinPanal();
         EXPECT_EQ(FlowWorld::storedCountry(), k.nextCountry) << k.country << "-" << k.level;
         EXPECT_EQ(FlowWorld::storedLevel(), k.nextLevel) << k.country << "-" << k.level;
+        const bool levelOut = k.level < 1 || k.level > 5, countryOut = k.country < 0 || k.country > 2;
+        EXPECT_EQ(loggedCount("stored LastLevelPlayed_V2 is"), levelOut ? 1 : 0);
+        EXPECT_EQ(loggedCount("stored LastLevelCountry is"), countryOut ? 1 : 0);
     }
 }
 

@@ -146,26 +146,41 @@ TEST_F(Publisher, InterstitialPolicyCountsLevelEndsAndSpacesVideosInRealTime) {
     EXPECT_TRUE(ads().isShowing());
 }
 
+// What comes back is the time scale the game last asked for: the one before the video, or one
+// the game set while the video held the clock (the fail slow motion ends in real time, two seconds
+// after the hit, whether a video shows or not).
 TEST_F(Publisher, VideoHoldsTimeAtZeroAndRestoresItBeforeTheCallback) {
-    Time::setTimeScale(0.2f);
-    std::optional<bool> answer;
-    float scaleInCallback = -1;
-    ads().ShowRewarded([&](bool ok) {
-        answer = ok;
-        scaleInCallback = Time::timeScale();
-    });
-    EXPECT_TRUE(w.find("QuillopManager/VideoCanvas/Video")->activeSelf());
-    w.seconds(1.0);
-    EXPECT_EQ(Time::timeScale(), 0);
-    Time::setTimeScale(1); // somebody else touches it: still held
-    w.frame();
-    EXPECT_EQ(Time::timeScale(), 0);
-    EXPECT_EQ(w.get<Text>("QuillopManager/VideoCanvas/Video/Countdown")->text, "4");
-    w.seconds(4.1);
-    ASSERT_TRUE(answer.has_value());
-    EXPECT_TRUE(*answer);
-    EXPECT_FLOAT_EQ(scaleInCallback, 0.2f);
-    EXPECT_FALSE(w.find("QuillopManager/VideoCanvas/Video")->activeSelf());
+    struct Case {
+        const char* what;
+        float setMeanwhile; // < 0: nobody touches it
+        float restored;
+    } cases[] = {
+        {"untouched", -1, 0.2f},
+        {"slow motion ended during the video", 1, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Time::setTimeScale(0.2f);
+        std::optional<bool> answer;
+        float scaleInCallback = -1;
+        ads().ShowRewarded([&](bool ok) {
+            answer = ok;
+            scaleInCallback = Time::timeScale();
+        });
+        EXPECT_TRUE(w.find("QuillopManager/VideoCanvas/Video")->activeSelf());
+        w.seconds(1.0);
+        EXPECT_EQ(Time::timeScale(), 0);
+        if (k.setMeanwhile >= 0) Time::setTimeScale(k.setMeanwhile);
+        w.frame();
+        EXPECT_EQ(Time::timeScale(), 0); // still held
+        EXPECT_EQ(w.get<Text>("QuillopManager/VideoCanvas/Video/Countdown")->text, "4");
+        w.seconds(4.1);
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_TRUE(*answer);
+        EXPECT_FLOAT_EQ(scaleInCallback, k.restored);
+        EXPECT_FLOAT_EQ(Time::timeScale(), k.restored);
+        EXPECT_FALSE(w.find("QuillopManager/VideoCanvas/Video")->activeSelf());
+    }
 }
 
 TEST_F(Publisher, ClosingARewardedVideoEarlyAnswersFalse) {
