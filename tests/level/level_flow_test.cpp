@@ -139,6 +139,37 @@ TEST_F(Ending, FailTimelineRunsInRealTimeWhateverTheTimeScale) {
     EXPECT_EQ(FlowWorld::storedCountry(), 0);
 }
 
+// The drone offer stays open at a fail. A rewarded video taken during the slow motion holds the
+// clock; the slow motion ends (in real time) while it plays, and the video must not bring it back.
+//
+// | real time after the hit | time scale | what happens                                  |
+// |-------------------------|------------|-----------------------------------------------|
+// | 0                       | 0.2        | slow motion                                   |
+// | 0.5 s                   | 0          | rewarded video starts (5 s)                   |
+// | 2 s                     | 0          | normal time asked for; lose timer (3 s scaled) |
+// | 5.5 s                   | 1          | video over: normal time, the timer runs       |
+// | 8.5 s                   | 1          | lose panel                                    |
+TEST_F(Ending, AVideoDuringTheFailSlowMotionDoesNotBringItBack) {
+    PublisherConfig::ads = AdsMode::Video;
+    Time::setFixedDeltaTime(0.02f);
+    f.lm().GameOver();
+    f.w.seconds(0.5);
+    f.ui().ActivateDronRewardPanal();
+    f.ui().GetDronReward();
+    f.w.frames(2);
+    EXPECT_EQ(Time::timeScale(), 0);
+    f.w.seconds(5.1); // 5.6 s after the hit
+    EXPECT_EQ(events, std::vector<std::string>{"failed"});
+    EXPECT_EQ(Time::timeScale(), 1);
+    EXPECT_FLOAT_EQ(Time::fixedDeltaTime(), 0.02f);
+    EXPECT_TRUE(f.shown("DroneTrigger")); // the boost was given
+    f.w.seconds(2.8);
+    EXPECT_FALSE(f.shown("Canvas/LosePanal"));
+    f.w.seconds(0.2);
+    EXPECT_TRUE(f.shown("Canvas/LosePanal"));
+    EXPECT_EQ(Time::timeScale(), 1);
+}
+
 TEST_F(Ending, ASecondEndingChangesNothing) {
     f.lm().GameWin();
     f.w.seconds(0.5);

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -115,6 +116,56 @@ TEST_F(Publisher, AnalyticsLinesGoToTheDataFolder) {
     EXPECT_FALSE(std::getline(in, c));
     EXPECT_EQ(nlohmann::json::parse(a)["event"], "level_start");
     EXPECT_EQ(nlohmann::json::parse(b)["event"], "level_end");
+    Settings::openInMemory();
+}
+
+// However long the game runs: the file is rotated at its cap (whole lines only, the newest in the
+// live file) and memory keeps only the last lines.
+TEST_F(Publisher, AnalyticsStayBoundedOnDiskAndInMemory) {
+    TempDir dir;
+    ASSERT_TRUE(Settings::open(dir.path()));
+    Analytics::setFileCapBytes(1000);
+    endLevels(40); // 80 lines of about 90 bytes
+    Analytics::setFileCapBytes(0);
+    const std::string live = dir.path() + "/analytics.jsonl", old = live + ".1";
+    ASSERT_TRUE(std::filesystem::exists(old));
+    EXPECT_LE(std::filesystem::file_size(live), 1000u);
+    EXPECT_LE(std::filesystem::file_size(old), 1000u);
+    EXPECT_GT(std::filesystem::file_size(old), 800u); // rotated when full, not early
+    std::vector<nlohmann::json> lines;
+    for (const auto& f : {old, live}) {
+        std::ifstream in(f);
+        for (std::string l; std::getline(in, l);) {
+            lines.push_back(nlohmann::json::parse(l)); // never half a line
+        }
+    }
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back()["level"], 40);
+    EXPECT_EQ(lines.back()["event"], "level_end");
+    for (size_t i = 1; i < lines.size(); ++i) // in order across the two files
+        EXPECT_LE(lines[i - 1]["level"].get<int>(), lines[i]["level"].get<int>());
+
+    Settings::openInMemory();
+    Analytics::clear();
+    for (size_t i = 0; i < 3 * Analytics::kMaxKeptLines; ++i)
+        Analytics::record("{\"n\":" + std::to_string(i) + "}");
+    EXPECT_LE(Analytics::lines().size(), Analytics::kMaxKeptLines);
+    EXPECT_GE(Analytics::lines().size(), Analytics::kMaxKeptLines / 2);
+    EXPECT_EQ(Analytics::lines().back(), "{\"n\":" + std::to_string(3 * Analytics::kMaxKeptLines - 1) + "}");
+}
+
+TEST_F(Publisher, AnalyticsWriteFailuresWarnOnce) {
+    TempDir dir;
+    ASSERT_TRUE(Settings::open(dir.path()));
+    std::filesystem::create_directory(dir.path() + "/analytics.jsonl"); // cannot be appended to
+    Log::clear();
+    EXPECT_FALSE(Analytics::record("{\"event\":\"x\",\"level\":0}"));
+    endLevels(3);
+    int warnings = 0;
+    for (const auto& l : Log::lines()) warnings += l.rfind("analytics: cannot write", 0) == 0;
+    EXPECT_EQ(warnings, 1);
+    EXPECT_TRUE(Log::contains(dir.path() + "/analytics.jsonl"));
+    EXPECT_EQ(events().size(), 7u); // the run goes on, and keeps its lines in memory
     Settings::openInMemory();
 }
 
