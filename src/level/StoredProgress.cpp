@@ -15,8 +15,8 @@ int inRange(const std::string& key, int defaultValue, int lo, int hi) {
     const int v = Settings::GetInt(key, defaultValue);
     const int r = std::clamp(v, lo, hi);
     if (r != v)
-        Log::warnOnce("stored." + key + "." + std::to_string(v), "stored ", key, " is ", v, ", outside ", lo,
-                      " to ", hi, "; read as ", r);
+        Log::warnOnce("stored." + key + "." + std::to_string(v), "stored ", key, " is ", v,
+                      ", outside ", lo, " to ", hi, "; read as ", r);
     return r;
 }
 // Room for the +1 of an advance or an unlock.
@@ -28,7 +28,8 @@ int StoredProgress::level() {
 }
 
 int StoredProgress::country(int countryCount) {
-    return inRange(StoredSettingsNameManager::lastLevelCountry, 0, 0, countryCount > 0 ? countryCount - 1 : kTop);
+    return inRange(StoredSettingsNameManager::lastLevelCountry, 0, 0,
+                   countryCount > 0 ? countryCount - 1 : kTop);
 }
 
 int StoredProgress::charecterIndex() {

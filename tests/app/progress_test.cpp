@@ -43,12 +43,14 @@ Outcome jaywalk(const std::string& args, const std::string& prefix = "") {
     const char* exe = std::getenv("JW_JAYWALK");
     TempDir tmp;
     const std::string errFile = tmp.path() + "/stderr", codeFile = tmp.path() + "/code";
-    const std::string cmd = "{ { ( " + prefix + " exec " + std::string(exe ? exe : "./build/jaywalk") + " " + args +
-                            " 2>&1 1>&3 3>&- ); echo $? >" + codeFile + "; } | cat >" + errFile + "; } 3>&1";
+    const std::string cmd =
+        "{ { ( " + prefix + " exec " + std::string(exe ? exe : "./build/jaywalk") + " " + args +
+        " 2>&1 1>&3 3>&- ); echo $? >" + codeFile + "; } | cat >" + errFile + "; } 3>&1";
     FILE* p = popen(("sh -c '" + cmd + "'").c_str(), "r");
     Outcome r;
     std::array<char, 4096> buf;
-    while (size_t n = fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
+    while (size_t n = fread(buf.data(), 1, buf.size(), p))
+        r.out.append(buf.data(), n);
     pclose(p);
     r.code = std::atoi(readFile(codeFile).c_str());
     r.err = readFile(errFile);
@@ -58,7 +60,8 @@ Outcome jaywalk(const std::string& args, const std::string& prefix = "") {
 std::vector<std::string> lines(const std::string& s) {
     std::vector<std::string> v;
     std::istringstream in(s);
-    for (std::string l; std::getline(in, l);) v.push_back(l);
+    for (std::string l; std::getline(in, l);)
+        v.push_back(l);
     return v;
 }
 
@@ -76,8 +79,9 @@ std::string firstLine(const std::string& s) {
 std::string progressIn(const std::string& file) {
     const json j = json::parse(readFile(file));
     char buf[96];
-    std::snprintf(buf, sizeof buf, "%d-%d %d %.2f", j.value("LastLevelCountry", 0), j.value("LastLevelPlayed_V2", 1),
-                  j.value("AutoCharecterIndex", 0), j.value("CurrentCharecterFill", 0.0));
+    std::snprintf(buf, sizeof buf, "%d-%d %d %.2f", j.value("LastLevelCountry", 0),
+                  j.value("LastLevelPlayed_V2", 1), j.value("AutoCharecterIndex", 0),
+                  j.value("CurrentCharecterFill", 0.0));
     return buf;
 }
 
@@ -87,8 +91,10 @@ std::string progressIn(const std::string& file) {
 // earlier one than a kill at an earlier write left.
 TEST(ProgressKill, AWriterKilledAtEachWriteLeavesTheOldOrTheNewState) {
     const std::string seed = R"({"CurrentCharecterFill": 0.99, "LastLevelPlayed_V2": 5})";
-    const std::vector<std::string> states = {"0-5 0 0.99", "1-1 0 0.99", "1-1 1 0.00", "1-2 1 0.00"};
-    const std::string args = "sim --count 2 --bot --ads instant --ab MapAndBonus=on --quiet --data-dir ";
+    const std::vector<std::string> states = {"0-5 0 0.99", "1-1 0 0.99", "1-1 1 0.00",
+                                             "1-2 1 0.00"};
+    const std::string args =
+        "sim --count 2 --bot --ads instant --ab MapAndBonus=on --quiet --data-dir ";
     size_t reached = 0;
     int kills = 0;
     for (int n = 1; n <= 20; ++n) {
@@ -160,12 +166,15 @@ TEST(ProgressSave, WarningsShowUnlessQuiet) {
     const std::string args = "sim --count 1 --bot --ads instant --data-dir " + data.path();
     const Outcome loud = jaywalk(args);
     EXPECT_EQ(loud.code, 0) << loud.err;
-    EXPECT_NE(loud.err.find("warning: settings: "), std::string::npos) << loud.err;   // "Sound" set aside
-    EXPECT_NE(loud.err.find("warning: stored LastLevelPlayed_V2 is 6"), std::string::npos) << loud.err;
+    EXPECT_NE(loud.err.find("warning: settings: "), std::string::npos)
+        << loud.err; // "Sound" set aside
+    EXPECT_NE(loud.err.find("warning: stored LastLevelPlayed_V2 is 6"), std::string::npos)
+        << loud.err;
     // Level 6 of the first country reads as its level 5: the win moves on to the next country.
     EXPECT_EQ(firstLine(loud.out).rfind(R"({"level":"0-5","scene":5,)", 0), 0u) << loud.out;
     EXPECT_EQ(lastLine(loud.out), R"({"next":"1-1","scene":6})");
-    for (const auto& l : lines(loud.out)) EXPECT_EQ(l.front(), '{') << l;
+    for (const auto& l : lines(loud.out))
+        EXPECT_EQ(l.front(), '{') << l;
 
     std::ofstream(data.path() + "/settings.json") << R"({"LastLevelPlayed_V2": 6})";
     const Outcome quiet = jaywalk(args + " --quiet");
@@ -178,22 +187,26 @@ TEST(ProgressSave, WarningsShowUnlessQuiet) {
 TEST(ProgressSave, ASceneThatFailsToLoadEndsTheRunWithCode2) {
     TempAssets assets;
     const fs::path real(JW_ASSET_DIR);
-    for (const auto& e : fs::directory_iterator(real)) fs::create_symlink(e.path(), fs::path(assets.dir()) / e.path().filename());
+    for (const auto& e : fs::directory_iterator(real))
+        fs::create_symlink(e.path(), fs::path(assets.dir()) / e.path().filename());
     fs::remove(fs::path(assets.dir()) / "scenes");
     fs::create_directory(fs::path(assets.dir()) / "scenes");
     for (const auto& e : fs::directory_iterator(real / "scenes"))
         fs::create_symlink(e.path(), fs::path(assets.dir()) / "scenes" / e.path().filename());
     fs::remove(fs::path(assets.dir()) / "scenes/Level_0_2.scene.json");
-    assets.write("scenes/Level_0_2.scene.json", R"({"objects":[{"id":1,"name":"X","components":[{"type":"Nope"}]}]})");
+    assets.write("scenes/Level_0_2.scene.json",
+                 R"({"objects":[{"id":1,"name":"X","components":[{"type":"Nope"}]}]})");
     const std::string env = "JW_ASSETS=" + assets.dir();
     TempDir data;
-    for (const std::string& args : std::vector<std::string>{"sim --levels 0-1,0-2 --bot --ads instant",
-                                   "sim --count 3 --bot --ads instant --data-dir " + data.path()}) {
+    for (const std::string& args :
+         std::vector<std::string>{"sim --levels 0-1,0-2 --bot --ads instant",
+                                  "sim --count 3 --bot --ads instant --data-dir " + data.path()}) {
         SCOPED_TRACE(args);
         const Outcome r = jaywalk(args, env);
         EXPECT_EQ(r.code, 2) << r.out << r.err;
         EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
-        EXPECT_NE(r.err.find("scenes/Level_0_2.scene.json: /objects/0/components/0/type: unknown component 'Nope'"),
+        EXPECT_NE(r.err.find("scenes/Level_0_2.scene.json: /objects/0/components/0/type: unknown "
+                             "component 'Nope'"),
                   std::string::npos)
             << r.err;
         EXPECT_EQ(lines(r.out).size(), 1u) << r.out; // level 0-1 only: nothing about 0-2

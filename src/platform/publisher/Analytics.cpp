@@ -25,7 +25,8 @@ size_t& fileCap() {
 void keep(const std::string& line) {
     auto& v = mem();
     // Dropping the older half at once keeps the cost of the bound per line constant.
-    if (v.size() >= Analytics::kMaxKeptLines) v.erase(v.begin(), v.begin() + Analytics::kMaxKeptLines / 2);
+    if (v.size() >= Analytics::kMaxKeptLines)
+        v.erase(v.begin(), v.begin() + Analytics::kMaxKeptLines / 2);
     v.push_back(line);
 }
 
@@ -58,7 +59,8 @@ bool append(const std::string& p, const std::string& text, std::string& why) {
     const int writeErrno = errno;
     ::close(fd);
     if (n == ssize_t(text.size())) return true;
-    why = n < 0 ? std::string("write failed: ") + std::strerror(writeErrno) : std::string("short write");
+    why = n < 0 ? std::string("write failed: ") + std::strerror(writeErrno)
+                : std::string("short write");
     return false;
 }
 } // namespace
@@ -77,13 +79,22 @@ bool Analytics::record(const std::string& jsonLine) {
     if (p.empty()) return true;
     std::string why;
     if (append(p, jsonLine + "\n", why)) return true;
-    Log::warnOnce("analytics-write", "analytics: cannot write ", p, " (", why, "); level reports are not saved");
+    Log::warnOnce("analytics-write", "analytics: cannot write ", p, " (", why,
+                  "); level reports are not saved");
     return false;
 }
 
-const std::vector<std::string>& Analytics::lines() { return mem(); }
-void Analytics::clear() { mem().clear(); }
-size_t Analytics::fileCapBytes() { return fileCap(); }
-void Analytics::setFileCapBytes(size_t bytes) { fileCap() = bytes ? bytes : kDefaultFileCapBytes; }
+const std::vector<std::string>& Analytics::lines() {
+    return mem();
+}
+void Analytics::clear() {
+    mem().clear();
+}
+size_t Analytics::fileCapBytes() {
+    return fileCap();
+}
+void Analytics::setFileCapBytes(size_t bytes) {
+    fileCap() = bytes ? bytes : kDefaultFileCapBytes;
+}
 
 } // namespace jw

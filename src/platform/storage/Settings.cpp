@@ -186,7 +186,8 @@ bool parseValue(const std::string& key, const nlohmann::json& v, Value& val, std
 
 // The usable values of a file. False, with the reason, when the file is not a JSON object at all;
 // otherwise true, with the reason for every key left out in `badKeys`.
-bool parseSettings(const std::string& text, Values& out, std::string& why, std::vector<std::string>& badKeys) {
+bool parseSettings(const std::string& text, Values& out, std::string& why,
+                   std::vector<std::string>& badKeys) {
     const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded()) {
         why = "not valid JSON";
@@ -199,8 +200,10 @@ bool parseSettings(const std::string& text, Values& out, std::string& why, std::
     for (const auto& [k, v] : j.items()) {
         Value val;
         std::string bad;
-        if (parseValue(k, v, val, bad)) out.emplace(k, val);
-        else badKeys.push_back(bad);
+        if (parseValue(k, v, val, bad))
+            out.emplace(k, val);
+        else
+            badKeys.push_back(bad);
     }
     return true;
 }
@@ -273,15 +276,17 @@ bool Settings::open(const std::string& dir) {
         std::error_code copyError;
         fs::copy_file(s.path, aside, copyError);
         if (!copyError)
-            Log::warn("settings: ", s.path, " has unusable values (", list,
-                      "); those keys read as their defaults, the others are kept; the file as found "
-                      "is copied to ",
-                      aside);
+            Log::warn(
+                "settings: ", s.path, " has unusable values (", list,
+                "); those keys read as their defaults, the others are kept; the file as found "
+                "is copied to ",
+                aside);
         else
-            Log::warn("settings: ", s.path, " has unusable values (", list,
-                      "); those keys read as their defaults, the others are kept; the file could not "
-                      "be copied aside (",
-                      copyError.message(), ")");
+            Log::warn(
+                "settings: ", s.path, " has unusable values (", list,
+                "); those keys read as their defaults, the others are kept; the file could not "
+                "be copied aside (",
+                copyError.message(), ")");
         return true;
     }
 

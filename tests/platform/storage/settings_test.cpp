@@ -172,16 +172,17 @@ TEST_F(SettingsTest, DamagedFilesAreMovedAsideWithOneWarning) {
 // other key keeps its value, and the file as found is copied aside.
 TEST_F(SettingsTest, OneBadValueCostsOnlyItsKey) {
     const char* bad[] = {
-        "\"on\"", "true", "null", "{\"on\": 1}", "[1]", // not numbers
-        "3000000000", "-3000000000",                  // beyond a 32-bit integer
-        "1e39",                                       // beyond a float
+        "\"on\"",     "true",        "null", "{\"on\": 1}", "[1]", // not numbers
+        "3000000000", "-3000000000",                               // beyond a 32-bit integer
+        "1e39",                                                    // beyond a float
     };
     for (const char* value : bad) {
         SCOPED_TRACE(value);
         for (const auto& f : filesIn(dir.path(), "settings.json"))
             fs::remove(f);
-        const std::string text = std::string("{\"AutoCharecterIndex\": 2, \"CurrentCharecterFill\": 0.5, ") +
-                                 "\"LastLevelCountry\": 1, \"LastLevelPlayed_V2\": 4, \"Sound\": " + value + "}";
+        const std::string text =
+            std::string("{\"AutoCharecterIndex\": 2, \"CurrentCharecterFill\": 0.5, ") +
+            "\"LastLevelCountry\": 1, \"LastLevelPlayed_V2\": 4, \"Sound\": " + value + "}";
         writeFile(file(), text);
         Log::clear();
         ASSERT_TRUE(Settings::open(dir.path()));
@@ -219,8 +220,10 @@ TEST_F(SettingsTest, ABatchWritesOnceAtItsEnd) {
             Settings::SetInt("LastLevelPlayed_V2", 1);
             EXPECT_TRUE(Settings::Save()); // deferred too
         }
-        EXPECT_EQ(onDisk(), json::parse(R"({"LastLevelPlayed_V2": 5})")); // the inner end wrote nothing
-        EXPECT_EQ(Settings::GetSavedInt("LastLevelPlayed_V2"), 1);      // saved() holds: memory is the truth
+        EXPECT_EQ(onDisk(),
+                  json::parse(R"({"LastLevelPlayed_V2": 5})")); // the inner end wrote nothing
+        EXPECT_EQ(Settings::GetSavedInt("LastLevelPlayed_V2"),
+                  1); // saved() holds: memory is the truth
     }
     EXPECT_EQ(onDisk(), json::parse(R"({"LastLevelCountry": 1, "LastLevelPlayed_V2": 1})"));
     EXPECT_TRUE(filesIn(dir.path(), "settings.json.tmp").empty());
@@ -264,7 +267,8 @@ TEST_F(SettingsTest, AFailedWriteKeepsTheValueAndRetries) {
     Settings::SetInt("Sound", 2);
     EXPECT_EQ(Settings::GetInt("Sound"), 2);
     EXPECT_FALSE(Settings::saved());
-    EXPECT_NE(Settings::saveError().find("No such file"), std::string::npos) << Settings::saveError();
+    EXPECT_NE(Settings::saveError().find("No such file"), std::string::npos)
+        << Settings::saveError();
     EXPECT_EQ(Settings::GetSavedInt("Sound"), 1); // what the file still holds
     EXPECT_EQ(settingsWarnings(), 1);             // once, not once per write
     EXPECT_FALSE(Settings::flush());
