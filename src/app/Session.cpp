@@ -42,7 +42,10 @@ glm::ivec2 parseSize(const std::string& option, const std::string& v) {
     return {w, h};
 }
 
-void endSession() { Engine::get().reset(); }
+bool endSession() {
+    Engine::get().reset();
+    return Settings::flush();
+}
 
 std::function<void()> botStep(const BotOptions& o) { return makeBotStep(o); }
 

@@ -24,7 +24,9 @@ struct SessionOptions {
 
 // Throws UsageError for bad option values.
 void startSession(const SessionOptions& o);
-void endSession();
+// Tears the run down, then gives a save that failed during it one more try. True when the
+// stored settings are on disk (always true in memory).
+bool endSession();
 // A bot's per-frame step for the window loop. `o.hands`: how it reaches the game (null: through
 // the interface's pointer routing; WindowLoop::hands(): the window's keyboard and mouse).
 std::function<void()> botStep(const BotOptions& o);

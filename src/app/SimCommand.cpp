@@ -12,8 +12,11 @@
 //                                                   a fail, offers and videos per --ads
 // Common: [--seconds S] per level (timeout), [--seed N], [--data-dir DIR] (default: settings in
 // memory), [--ads video|instant|none], [--ab MapAndBonus=on|off], [--size WxH] (the screen the
-// human bot sees, 540x960 by default).
+// human bot sees, 540x960 by default), [--quiet] (no warnings on stderr; errors still show).
 //
+// Exit codes: 0; 1 when the run finished but its progress could not be saved (the `next` line
+// then names the progress the file still holds); 2 when a scene cannot be loaded (the engine's
+// error line names it) or for bad options.
 // One JSON line per level:
 //   {"level":"0-1","scene":1,"player":"ragdoll|hop","result":"win|fail|timeout","seconds":..,"coins":..,
 //    "combo":..,"attempts":..}
@@ -135,6 +138,25 @@ private:
     int scene_ = -1;
 };
 
+// A scene that cannot be loaded ends the run: the engine logs the failure (its error line is on
+// stderr) and carries on with the scenes it has, which would play on and report made-up levels.
+class LoadFailureWatch {
+public:
+    LoadFailureWatch() : seen_(Log::lines().size()) {}
+    bool failed() {
+        const auto& lines = Log::lines();
+        if (lines.size() < seen_) seen_ = 0; // the log dropped its older half: look again
+        for (; seen_ < lines.size(); ++seen_)
+            if (lines[seen_].rfind("scene load failed", 0) == 0) return true;
+        return false;
+    }
+
+private:
+    size_t seen_;
+};
+
+struct SceneLoadFailed {};
+
 std::string resultLine(const LevelWatch::Result& r, int attempts) {
     char buf[512];
     std::snprintf(buf, sizeof buf,
@@ -204,6 +226,7 @@ public:
             if (rec_) rec_->frame(dt);
         }
         Engine::get().runFrame(dt);
+        if (loads_.failed()) throw SceneLoadFailed{};
     }
     void resetBot() {
         if (bot_) bot_->reset();
@@ -236,6 +259,7 @@ private:
     std::unique_ptr<Bot> bot_;
     bool windowKeys_ = false;
     size_t results_ = 0;
+    LoadFailureWatch loads_;
 };
 
 // Each named level loaded directly, played until it is decided or times out.
@@ -246,7 +270,12 @@ void playLevels(const std::vector<int>& scenes, const Run& run, Frames& frame) {
         Time::setFixedDeltaTime(0.02f);
         UiInput::reset();
         frame.resetBot();
-        Engine::get().loadSceneNow(index, false);
+        try {
+            Engine::get().loadSceneNow(index, false);
+        } catch (const std::exception& e) {
+            Log::error("scene load failed: ", e.what());
+            throw SceneLoadFailed{};
+        }
         std::optional<LevelWatch::Result> r;
         int attempt = 1;
         for (;;) {
@@ -286,6 +315,7 @@ void playLevels(const std::vector<int>& scenes, const Run& run, Frames& frame) {
 // Boots like the game and lets the controls move on from level to level.
 void playCount(long count, const Run& run, Frames& frame) {
     LevelWatch watch;
+    LoadFailureWatch loads;
     Engine::get().loadSceneNow(0, false);
     long done = 0;
     int lastScene = -2;
@@ -319,8 +349,10 @@ void playCount(long count, const Run& run, Frames& frame) {
         }
     }
     for (int i = 0; i < 3; ++i) frame(false);
-    const int c = Settings::GetInt(StoredSettingsNameManager::lastLevelCountry, 0);
-    const int n = Settings::GetInt(StoredSettingsNameManager::lastLevelPlayed, 1);
+    // The next level as the file holds it: after a failed save, not what is only in memory.
+    Settings::flush();
+    const int c = Settings::GetSavedInt(StoredSettingsNameManager::lastLevelCountry, 0);
+    const int n = Settings::GetSavedInt(StoredSettingsNameManager::lastLevelPlayed, 1);
     const std::string next = std::to_string(c) + "-" + std::to_string(n);
     std::string err;
     const auto scene = sceneIndexOfLevel(next, &err);
@@ -346,6 +378,7 @@ int simCommand(const Args& args) {
     Run run;
     bool secondsGiven = false;
     SessionOptions session;
+    bool quiet = false;
     while (!r.done()) {
         const std::string o = r.next();
         if (o == "--scene") scene = r.value(o);
@@ -361,6 +394,7 @@ int simCommand(const Args& args) {
         } else if (o == "--attempts") run.attempts = int(r.integer(o, 1, 1000));
         else if (o == "--size") run.botOptions.screen = glm::vec2(parseSize(o, r.value(o)));
         else if (o == "--data-dir") session.dataDir = r.value(o);
+        else if (o == "--quiet") quiet = true;
         else if (o == "--ads") session.ads = r.value(o);
         else if (o == "--ab") session.ab = r.value(o);
         else if (o == "--record") record = r.value(o);
@@ -397,7 +431,7 @@ int simCommand(const Args& args) {
     session.memoryOnly = session.dataDir.empty();
     run.botOptions.declineOffers = session.ads == "none";
     run.botOptions.seed = session.seed;
-    Log::setMinEcho(LogLevel::Error);
+    Log::setMinEcho(quiet ? LogLevel::Error : LogLevel::Warning);
     startSession(session);
     if (replay) replay->restoreSettings();
     Input::setScreenSize(glm::ivec2(run.botOptions.screen));
@@ -421,20 +455,28 @@ int simCommand(const Args& args) {
         else playLevels(scenes, run, frames);
         if (replay && !replay->atEnd())
             throw UsageError("--replay: the run ended before the replay's last frame; it does not match");
+    } catch (const SceneLoadFailed&) {
+        endSession();
+        return 2;
     } catch (...) {
         // A replay that does not match stops mid-level: the level goes before the process does.
         endSession();
         throw;
     }
-    endSession();
+    const bool saved = endSession();
     if (rec && !rec->close()) throw UsageError("--record: could not write the whole replay");
+    if (!saved) {
+        std::fprintf(stderr, "jaywalk sim: progress not saved to %s (%s)\n", Settings::path().c_str(),
+                     Settings::saveError().c_str());
+        return 1;
+    }
     return 0;
 }
 
 const CommandRegistrar reg("sim",
                            "sim --levels all|C-N[,C-N...] | --count N [--bot [human|reckless|idle]] [--attempts N] "
                            "[--seconds S] [--seed N] [--data-dir DIR] [--ads video|instant|none] "
-                           "[--ab MapAndBonus=on|off] [--size WxH] [--record FILE]\n"
+                           "[--ab MapAndBonus=on|off] [--size WxH] [--record FILE] [--quiet]\n"
                            "  jaywalk sim --replay FILE\n"
                            "  jaywalk sim --scene NAME [--seconds S] [--seed N]",
                            simCommand);

@@ -1,24 +1,24 @@
 #include "level/LevelController.h"
 
-#include "level/StoredSettingsNameManager.h"
+#include "level/StoredProgress.h"
 #include "platform/core/Log.h"
 #include "platform/core/MathUtil.h"
 #include "platform/core/SceneManager.h"
 #include "platform/reflect/Reflect.h"
-#include "platform/storage/Settings.h"
 #include "platform/tween/Tween.h"
 #include "platform/ui/Controls.h"
 
 namespace jw {
 
 int LevelController::storedSceneIndex() const {
-    const int n = Settings::GetInt(StoredSettingsNameManager::lastLevelPlayed, 1);
-    const int c = Settings::GetInt(StoredSettingsNameManager::lastLevelCountry, 0);
-    if (n < 1 || n > 5) return 1;
     if (!levelProgrationScriptable) {
         Log::warnOnce("boot-no-progression", "LevelController: no level progression asset; loading scene 1");
         return 1;
     }
+    // Read in range, as the advance reads them, so that the level booted is the one a win moves
+    // on from.
+    const int n = StoredProgress::level();
+    const int c = StoredProgress::country(levelProgrationScriptable->countryCount());
     const int i = levelProgrationScriptable->sceneIndex(c, n);
     return i < 0 ? 1 : i;
 }

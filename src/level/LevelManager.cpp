@@ -5,14 +5,13 @@
 #include "feedback/VibrationMenager.h"
 #include "level/PlayerStatusManager.h"
 #include "level/Quillop_Manager.h"
-#include "level/StoredSettingsNameManager.h"
+#include "level/StoredProgress.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
 #include "platform/publisher/QuillopManager.h"
 #include "platform/reflect/Reflect.h"
-#include "platform/storage/Settings.h"
 #include "player/PlayerSkinControlManger.h"
 #include "player/TapContorls.h"
 #include "traffic/CarManager.h"
@@ -47,7 +46,7 @@ void LevelManager::ActivateSkin() {
     // As a design-time command there was no creation search; find the switcher here.
     if (!playerSkinControlManger)
         playerSkinControlManger = Ref<PlayerSkinControlManger>(FindObjectOfType<PlayerSkinControlManger>());
-    const int index = Settings::GetInt(StoredSettingsNameManager::autoCharecterIndex, 0);
+    const int index = StoredProgress::charecterIndex();
     if (PlayerSkinControlManger* p = playerSkinControlManger.get()) p->ActivateSkin(index);
     else JW_MISSING("skins", "PlayerSkinControlManger");
 }

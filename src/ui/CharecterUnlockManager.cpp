@@ -2,6 +2,7 @@
 
 #include "level/LevelManager.h"
 #include "level/PlayerStatusManager.h"
+#include "level/StoredProgress.h"
 #include "level/StoredSettingsNameManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -19,7 +20,7 @@ namespace jw {
 using Keys = StoredSettingsNameManager;
 
 void CharecterUnlockManager::Start() {
-    int i = Settings::GetInt(Keys::autoCharecterIndex, 0);
+    int i = StoredProgress::charecterIndex();
     if (Image* f = fillImage.get()) f->setFillAmount(Settings::GetFloat(Keys::currentCharecterFill, 0));
     if (charecterScriptStructs.empty()) {
         Log::warnOnce("Unlock.empty", "CharecterUnlockManager: no characters to unlock; the meter keeps ",
@@ -54,11 +55,12 @@ void CharecterUnlockManager::writeLabels() {
 // [SECTION] The win count
 // | time          | icons (0.25 s each, in-out-quint)        | meter (2.5 s, default ease) |
 // |---------------|------------------------------------------|-----------------------------|
-// | 0             | icon 0 leaves, total -= share            | tween to min(F, 1) starts   |
+// | 0             | icon 0 leaves, total -= share            | F stored; when F >= 1 also  |
+// |               |                                          | index + 1 and fill 0 (one   |
+// |               |                                          | write); tween to min(F, 1)  |
 // | 0.25 k        | icon k-1 lands and hides; icon k leaves  |                             |
 // | 0.25 n        | last icon lands: total = 0 ("000")       |                             |
-// | 2.5 s         |                                          | full: stored index + 1,     |
-// |               |                                          | fill 0, unlocked panel      |
+// | 2.5 s         |                                          | F >= 1: unlocked panel      |
 void CharecterUnlockManager::ActicateCharecterUlockPanalOnComplete() {
     if (SceneObject* p = charecterUnlockPanal.get()) p->SetActive(true);
     if (SceneObject* p = numberPanal.get()) p->SetActive(true);
@@ -84,7 +86,18 @@ void CharecterUnlockManager::ActicateCharecterUlockPanalOnComplete() {
     }
     const float f = meter->fillAmount() + increase;
     Log::info(f, "   ", increase);
-    Settings::SetFloat(Keys::currentCharecterFill, f);
+    // The unlock is stored the moment it is due, in the same write as the fill: the meter's
+    // tween only shows it, and a prompt Next loads the next scene before the tween is over.
+    // As when the tween completed, the fill beyond full is not carried over.
+    const bool unlocks = f >= 1;
+    {
+        Settings::Batch batch;
+        Settings::SetFloat(Keys::currentCharecterFill, f);
+        if (unlocks) {
+            Settings::SetFloat(Keys::currentCharecterFill, 0);
+            Settings::SetInt(Keys::autoCharecterIndex, StoredProgress::charecterIndex() + 1);
+        }
+    }
     const Ref<Image> m(meter);
     const Ref<CharecterUnlockManager> self(this);
     Tweens::To([m] { return m ? m->fillAmount() : 0.0f; },
@@ -93,11 +106,8 @@ void CharecterUnlockManager::ActicateCharecterUlockPanalOnComplete() {
                },
                clamp01(f), 2.5f)
         .SetTarget(meter)
-        .OnComplete([m, self] {
-            if (!m || !self || m->fillAmount() < 1) return;
-            const int index = Settings::GetInt(Keys::autoCharecterIndex, 0);
-            Settings::SetFloat(Keys::currentCharecterFill, 0);
-            Settings::SetInt(Keys::autoCharecterIndex, index + 1);
+        .OnComplete([self, unlocks] {
+            if (!self || !unlocks) return;
             if (SceneObject* u = self->unlockedPanal.get()) u->SetActive(true);
         });
 }

@@ -1,9 +1,8 @@
 #include "ui/MapUiManager.h"
 
-#include "level/StoredSettingsNameManager.h"
+#include "level/StoredProgress.h"
 #include "platform/core/Log.h"
 #include "platform/reflect/Reflect.h"
-#include "platform/storage/Settings.h"
 #include "platform/tween/Tween.h"
 #include "platform/ui/Graphic.h"
 
@@ -18,7 +17,8 @@ const AssetRef<Sprite>* spriteAt(const CountryStageIcons& icons, int a, const ch
 } // namespace
 
 void MapUiManager::OnEnable() {
-    const int c = Settings::GetInt(StoredSettingsNameManager::lastLevelCountry, 0);
+    // Never below 0; a country beyond the map's entries is warned about below.
+    const int c = StoredProgress::country(0);
     const int entries = int(countrys.size());
     if (c >= entries)
         Log::warnOnce("MapUiManager.country", "MapUiManager: stored country ", c, " has no map entry (", entries,

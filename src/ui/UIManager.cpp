@@ -5,6 +5,7 @@
 #include "level/LevelManager.h"
 #include "level/PlayerStatusManager.h"
 #include "level/Quillop_Manager.h"
+#include "level/StoredProgress.h"
 #include "level/StoredSettingsNameManager.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
@@ -117,8 +118,8 @@ void UIManager::Start() {
 
 void UIManager::LevelShowSetUp() {
     setActive(countryLevelIndicatorPanle, true, "countryLevelIndicatorPanle");
-    const int n = Settings::GetInt(Keys::lastLevelPlayed, 1);
-    const int c = Settings::GetInt(Keys::lastLevelCountry, 0);
+    const int n = StoredProgress::level();
+    const int c = StoredProgress::country(countryCount());
     const LevelProgration* entry = levelProgrationScriptable ? levelProgrationScriptable->country(c) : nullptr;
     if (Image* img = levelInfoUI.nowCountry.get(); img && entry) img->setSprite(entry->countrySprite);
     for (int slot = 1; slot <= n && slot <= int(levelInfoUI.Levels.size()); ++slot) {
@@ -240,14 +241,23 @@ void UIManager::endTimer(float seconds, bool win) {
 }
 
 void UIManager::CountrySetup() {
-    const int n = Settings::GetInt(Keys::lastLevelPlayed, 1);
+    // One write for the pair: a process that ends between two writes would leave level 6 of the
+    // old country stored, and the next win would skip a whole country.
+    // Both keys are written, so a value read in range replaces the stored one.
+    Settings::Batch batch;
+    const int n = StoredProgress::level();
     Settings::SetInt(Keys::lastLevelPlayed, n + 1);
-    const int c = Settings::GetInt(Keys::lastLevelCountry, 0);
+    const int count = countryCount();
+    const int c = StoredProgress::country(count);
+    Settings::SetInt(Keys::lastLevelCountry, c);
     if (n + 1 > 5) {
-        const int count = levelProgrationScriptable ? levelProgrationScriptable->countryCount() : 0;
         Settings::SetInt(Keys::lastLevelCountry, c + 1 < count ? c + 1 : 0);
         Settings::SetInt(Keys::lastLevelPlayed, 1);
     }
+}
+
+int UIManager::countryCount() const {
+    return levelProgrationScriptable ? levelProgrationScriptable->countryCount() : 0;
 }
 
 void UIManager::DeactivateAllPanal() {
@@ -265,7 +275,7 @@ void UIManager::ResetTimeScale() { normalTime(); }
 void UIManager::LoadNextScene() {
     Interstitial([this] {
         normalTime();
-        if (Settings::GetInt(Keys::lastLevelPlayed, 1) != 1) {
+        if (StoredProgress::level() != 1) {
             LoadScene();
             return;
         }
@@ -276,9 +286,8 @@ void UIManager::LoadNextScene() {
 }
 
 void UIManager::LoadScene() {
-    const int n = Settings::GetInt(Keys::lastLevelPlayed, 1);
-    const int c = Settings::GetInt(Keys::lastLevelCountry, 0);
-    if (n < 1 || n > 5) return;
+    const int n = StoredProgress::level();
+    const int c = StoredProgress::country(countryCount());
     if (!levelProgrationScriptable) {
         Log::warnOnce("UIManager.progression", "UIManager: no level progression asset; nothing to load");
         return;

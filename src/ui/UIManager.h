@@ -122,6 +122,7 @@ public:
 private:
     void LevelShowSetUp();
     void CountrySetup();
+    int countryCount() const; // entries of the level progression asset, 0 without one
     void DeactivateAllPanal();
     void StartDitaction();
     void PositionUpdate();

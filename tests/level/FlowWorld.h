@@ -4,6 +4,7 @@
 // Stored settings are in memory unless a test opens a data folder; videos answer at once.
 
 #include "level/LevelManager.h"
+#include "platform/audio/Audio.h"
 #include "level/PlayerStatusManager.h"
 #include "platform/core/SceneManager.h"
 #include "platform/publisher/Analytics.h"
@@ -66,6 +67,9 @@ public:
         PublisherConfig::mapAndBonus = false;
         Analytics::clear();
         UiInput::reset();
+        // Nothing advances the mixer in a test, so the music stopped with the last world would
+        // hold its voice for good (the pool has 32): let it ramp out and go.
+        Audio::update(1.0);
     }
     ~FlowWorld() { PublisherConfig::reset(); }
 

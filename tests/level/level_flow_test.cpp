@@ -5,6 +5,7 @@
 #include "level/LevelController.h"
 #include "level/LevelProgressData.h"
 #include "level/Quillop_Manager.h"
+#include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/publisher/QuillopManager.h"
 #include "platform/ui/Controls.h"
@@ -27,9 +28,13 @@ TEST(Boot, StoredProgressPicksTheScene) {
         {"first start", -1, -1, 1},
         {"level 3 of country 2", 2, 3, 13},
         {"level 5 of country 1", 1, 5, 10},
-        {"stored level 0", 1, 0, 1},
-        {"stored level 6", 1, 6, 1},
-        {"country beyond the asset", 7, 2, 2}, // entry 0, logged once
+        // Out of range (a hand-edited file, an older version): read as the nearest level and
+        // country in range, the same pair a win then moves on from.
+        {"stored level 0", 1, 0, 6},
+        {"stored level 6", 1, 6, 10},
+        {"negative country", -3, 2, 2},
+        {"country beyond the asset", 7, 2, 12},
+        {"largest integers", 2147483647, 2147483647, 15},
     };
     for (const Case& k : cases) {
         FlowWorld f;
@@ -132,6 +137,37 @@ TEST_F(Ending, FailTimelineRunsInRealTimeWhateverTheTimeScale) {
     EXPECT_TRUE(f.shown("Canvas/LosePanal"));
     EXPECT_EQ(FlowWorld::storedLevel(), 2);
     EXPECT_EQ(FlowWorld::storedCountry(), 0);
+}
+
+// The drone offer stays open at a fail. A rewarded video taken during the slow motion holds the
+// clock; the slow motion ends (in real time) while it plays, and the video must not bring it back.
+//
+// | real time after the hit | time scale | what happens                                  |
+// |-------------------------|------------|-----------------------------------------------|
+// | 0                       | 0.2        | slow motion                                   |
+// | 0.5 s                   | 0          | rewarded video starts (5 s)                   |
+// | 2 s                     | 0          | normal time asked for; lose timer (3 s scaled) |
+// | 5.5 s                   | 1          | video over: normal time, the timer runs       |
+// | 8.5 s                   | 1          | lose panel                                    |
+TEST_F(Ending, AVideoDuringTheFailSlowMotionDoesNotBringItBack) {
+    PublisherConfig::ads = AdsMode::Video;
+    Time::setFixedDeltaTime(0.02f);
+    f.lm().GameOver();
+    f.w.seconds(0.5);
+    f.ui().ActivateDronRewardPanal();
+    f.ui().GetDronReward();
+    f.w.frames(2);
+    EXPECT_EQ(Time::timeScale(), 0);
+    f.w.seconds(5.1); // 5.6 s after the hit
+    EXPECT_EQ(events, std::vector<std::string>{"failed"});
+    EXPECT_EQ(Time::timeScale(), 1);
+    EXPECT_FLOAT_EQ(Time::fixedDeltaTime(), 0.02f);
+    EXPECT_TRUE(f.shown("DroneTrigger")); // the boost was given
+    f.w.seconds(2.8);
+    EXPECT_FALSE(f.shown("Canvas/LosePanal"));
+    f.w.seconds(0.2);
+    EXPECT_TRUE(f.shown("Canvas/LosePanal"));
+    EXPECT_EQ(Time::timeScale(), 1);
 }
 
 TEST_F(Ending, ASecondEndingChangesNothing) {
@@ -237,21 +273,37 @@ TEST(Counters, MissingCountersDoNotCrash) {
 
 // [SECTION] Stored progress
 
+int loggedCount(const std::string& needle) {
+    int n = 0;
+    for (const auto& l : Log::lines()) n += l.find(needle) != std::string::npos;
+    return n;
+}
+
 TEST(Progress, AdvanceAtEveryWin) {
     struct Case {
         int country, level;
         int nextCountry, nextLevel;
     } cases[] = {
         {0, 2, 0, 3}, {0, 5, 1, 1}, {1, 4, 1, 5}, {2, 5, 0, 1}, // the last country wraps to the first
-        {9, 5, 0, 1},                                           // a country from a bigger asset
+        // Out of range: the nearest pair in range advances; no country is skipped, no overflow.
+        {9, 5, 0, 1},                     // a country from a bigger asset: the last one
+        {0, 6, 1, 1},                     // level 6 is level 5
+        {1, 0, 1, 2},                     //
+        {-4, 3, 0, 4},                    //
+        {2147483647, 2147483647, 0, 1},   //
+        {-2147483647 - 1, -2147483647 - 1, 0, 2},
     };
     for (const Case& k : cases) {
         FlowWorld f;
         FlowWorld::store(k.country, k.level);
+        Log::clear();
         f.startLevel(2);
         f.ui().ActivateWinPanal();
         EXPECT_EQ(FlowWorld::storedCountry(), k.nextCountry) << k.country << "-" << k.level;
         EXPECT_EQ(FlowWorld::storedLevel(), k.nextLevel) << k.country << "-" << k.level;
+        const bool levelOut = k.level < 1 || k.level > 5, countryOut = k.country < 0 || k.country > 2;
+        EXPECT_EQ(loggedCount("stored LastLevelPlayed_V2 is"), levelOut ? 1 : 0);
+        EXPECT_EQ(loggedCount("stored LastLevelCountry is"), countryOut ? 1 : 0);
     }
 }
 

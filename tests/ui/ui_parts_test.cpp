@@ -258,6 +258,22 @@ TEST(Map, CountryWithoutAnEntryDoesNotCrash) {
     EXPECT_TRUE(TestWorld::logged("stored country 7 has no map entry"));
 }
 
+// A negative stored country reads as the first: painted and pointed at like a fresh install.
+TEST(Map, NegativeCountryReadsAsTheFirst) {
+    for (int stored : {-1, -2147483647 - 1}) {
+        TestWorld w;
+        Settings::openInMemory();
+        Settings::SetInt("LastLevelCountry", stored);
+        w.load(kMap);
+        w.find("Canvas/Map")->SetActive(true);
+        EXPECT_EQ(spriteOf(w, "Canvas/Map/C0"), "sprites/country_1.png") << stored;
+        EXPECT_EQ(spriteOf(w, "Canvas/Map/C1"), "sprites/country_locked.png") << stored;
+        w.seconds(2.1);
+        EXPECT_FLOAT_EQ(w.find("Canvas/Map/Pointer")->transform().position().x, 0) << stored;
+        EXPECT_TRUE(TestWorld::logged("stored LastLevelCountry is " + std::to_string(stored))) << stored;
+    }
+}
+
 // [SECTION] Character unlock
 
 struct Unlock : ::testing::Test {
@@ -285,14 +301,33 @@ TEST_F(Unlock, TheWorkedExampleUnlocksTheNextCharacter) {
     ASSERT_TRUE(f.shown("Canvas/UnlockPanal"));
     EXPECT_EQ(f.label("Canvas/UnlockPanal/Numbers/Coins/Value"), "030");
     EXPECT_EQ(f.label("Canvas/UnlockPanal/Numbers/Combo/Value"), "01");
-    EXPECT_NEAR(Settings::GetFloat("CurrentCharecterFill", 0), 1.05f, 1e-5f);
     EXPECT_TRUE(TestWorld::logged("1.05   0.15"));
-    EXPECT_FALSE(f.shown("Canvas/UnlockPanal/Unlocked"));
-    f.w.seconds(2.5);
-    EXPECT_FLOAT_EQ(meter().fillAmount(), 1);
+    // Stored as soon as the count finds the meter full; the 0.05 beyond full is not carried over.
     EXPECT_EQ(Settings::GetFloat("CurrentCharecterFill", -1), 0);
     EXPECT_EQ(Settings::GetInt("AutoCharecterIndex", 0), 3);
+    // The meter's rise only shows it.
+    EXPECT_FALSE(f.shown("Canvas/UnlockPanal/Unlocked"));
+    EXPECT_LT(meter().fillAmount(), 1);
+    f.w.seconds(2.5);
+    EXPECT_FLOAT_EQ(meter().fillAmount(), 1);
     EXPECT_TRUE(f.shown("Canvas/UnlockPanal/Unlocked"));
+    EXPECT_EQ(Settings::GetInt("AutoCharecterIndex", 0), 3); // once
+}
+
+// A player who taps Next as soon as it shows still gets the character: the scene change kills the
+// meter's tween, but the unlock was stored when it became due. The fill stored is below 1.
+TEST_F(Unlock, APromptNextKeepsTheUnlock) {
+    begin(0, 0.8f, 60);
+    f.w.frames(6);
+    ASSERT_TRUE(f.shown("Canvas/WinPanal"));
+    ASSERT_TRUE(UiInput::tap("Canvas/WinPanal/Card/Next"));
+    f.w.frames(2);
+    ASSERT_FALSE(f.shown("Canvas/WinPanal")); // the next level's interface
+    EXPECT_EQ(Settings::GetInt("AutoCharecterIndex", 0), 1);
+    EXPECT_EQ(Settings::GetFloat("CurrentCharecterFill", -1), 0);
+    // The next level's panel starts from the empty meter of the next character.
+    f.w.frames(2);
+    EXPECT_EQ(f.w.get<Image>("Canvas/UnlockPanal/Fill")->fillAmount(), 0);
 }
 
 TEST_F(Unlock, CoinIconsCountTheTotalDownAndTheLastAbsorbsTheRemainder) {
@@ -326,17 +361,31 @@ TEST(UnlockEdges, FullMeterAtExactlyOne) {
 }
 
 TEST(UnlockEdges, IndexBeyondTheLastCharacterKeepsFillingTheLast) {
-    FlowWorld f;
-    PublisherConfig::mapAndBonus = true;
-    Settings::SetInt("AutoCharecterIndex", 9);
-    Settings::SetFloat("CurrentCharecterFill", 0.95f);
-    f.startLevel(2);
-    CharecterUnlockManager& u = *f.w.get<CharecterUnlockManager>("CharecterUnlock");
-    EXPECT_EQ(u.curretnCharecterUnlockAmount, u.charecterScriptStructs.back().charecterUnlockAmount);
-    f.lm().playerStatusManager->coin = 30;
-    f.lm().GameWin();
-    f.w.seconds(6);
-    EXPECT_EQ(Settings::GetInt("AutoCharecterIndex", 0), 10);
+    struct Case {
+        int stored, after;
+        bool last; // the last character's amount applies
+    } cases[] = {
+        {9, 10, true},
+        {2147483647, 2147483647, true}, // read as one below the limit: no overflow
+        {-5, 1, false},                 // read as the first character
+    };
+    for (const Case& k : cases) {
+        FlowWorld f;
+        PublisherConfig::mapAndBonus = true;
+        Settings::SetInt("AutoCharecterIndex", k.stored);
+        Settings::SetFloat("CurrentCharecterFill", 0.95f);
+        f.startLevel(2);
+        CharecterUnlockManager& u = *f.w.get<CharecterUnlockManager>("CharecterUnlock");
+        const auto& list = u.charecterScriptStructs;
+        EXPECT_EQ(u.curretnCharecterUnlockAmount,
+                  (k.last ? list.back() : list.front()).charecterUnlockAmount) << k.stored;
+        f.lm().playerStatusManager->coin = 60;
+        f.lm().GameWin();
+        f.w.seconds(6);
+        EXPECT_EQ(Settings::GetInt("AutoCharecterIndex", 0), k.after) << k.stored;
+        EXPECT_TRUE(TestWorld::logged("stored AutoCharecterIndex is") == (k.stored < 0 || k.stored > 2147483646))
+            << k.stored;
+    }
 }
 
 TEST(UnlockEdges, AFailShowsThePanelAndTouchesNothing) {

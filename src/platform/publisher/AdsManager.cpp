@@ -18,6 +18,14 @@ namespace jw {
 //   each frame   countdown label = whole seconds left; time scale forced back to 0
 //   end reached  panel hidden, time scale restored, callback (rewarded: true)
 //   close early  panel hidden, time scale restored, callback (rewarded: false)
+// "Restored" is the value the game last asked for: the game's own timers run on real time
+// during a video (the fail slow motion ends two real seconds after the hit), and a time scale
+// they set meanwhile replaces the remembered one. Putting back the remembered 0.2 after the slow
+// motion had ended would leave the game slowed for good.
+
+void AdsManager::adoptGameTimeScale() {
+    if (Time::timeScale() != 0) savedTimeScale_ = Time::timeScale();
+}
 
 const PublisherPolicy& AdsManager::pol() const { return policy ? *policy : PublisherPolicy::defaults(); }
 
@@ -95,6 +103,7 @@ void AdsManager::CloseVideo() {
 }
 
 void AdsManager::finish(bool watched) {
+    adoptGameTimeScale();
     const Kind k = showing_;
     showing_ = Kind::None;
     if (SceneObject* p = videoPanal.get()) p->SetActive(false);
@@ -114,6 +123,7 @@ void AdsManager::Awake() {
 
 void AdsManager::Update() {
     const double now = Time::realtimeSinceStartup();
+    if (waitingKind_ != Kind::None || showing_ != Kind::None) adoptGameTimeScale();
     if (waitingKind_ != Kind::None) {
         Time::setTimeScale(0);
         if (now >= waitUntil_) begin(waitingKind_);

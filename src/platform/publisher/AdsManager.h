@@ -49,6 +49,8 @@ private:
     const PublisherPolicy& pol() const;
     void begin(Kind k);
     void finish(bool watched);
+    // While the clock is held at 0, a time scale set by the game is the one to put back.
+    void adoptGameTimeScale();
 
     Kind showing_ = Kind::None;
     Kind waitingKind_ = Kind::None;

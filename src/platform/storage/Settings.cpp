@@ -19,6 +19,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace jw {
 namespace {
@@ -31,11 +32,17 @@ struct Value {
     float f = 0;
 };
 
+using Values = std::map<std::string, Value, std::less<>>;
+
 struct Store {
-    std::map<std::string, Value, std::less<>> values;
+    Values values;
+    Values onDisk;        // what the file holds (the last good write, or what open() read)
     std::string dir;      // empty: in memory
     std::string path;     // dir/settings.json
     bool unsaved = false; // the last write failed: even an unchanged Set tries again
+    std::string error;    // why it failed
+    int batchDepth = 0;
+    bool pending = false; // a change made inside the current batch
 };
 
 Store& store() {
@@ -81,6 +88,17 @@ bool writeAll(int fd, const std::string& text) {
     return true;
 }
 
+// The kill-safety tests end the process at a chosen write, at the worst moment: the new file is
+// complete on disk under its temporary name and the old one still in place.
+void killHookBeforeRename() {
+    static const long killAt = [] {
+        const char* v = std::getenv(Settings::kKillAtWriteVariable);
+        return v ? std::strtol(v, nullptr, 10) : 0L;
+    }();
+    static long renames = 0;
+    if (killAt > 0 && ++renames == killAt) ::_exit(137);
+}
+
 // Safe replace of `path` by `text` (see the header). On failure the old file is untouched.
 bool replaceFile(const std::string& dir, const std::string& path, const std::string& text,
                  std::string& why) {
@@ -100,6 +118,7 @@ bool replaceFile(const std::string& dir, const std::string& path, const std::str
         ok = false;
         why = std::string("close failed: ") + std::strerror(errno);
     }
+    if (ok) killHookBeforeRename();
     if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
         ok = false;
         why = "cannot rename over " + path + ": " + std::strerror(errno);
@@ -119,18 +138,56 @@ bool replaceFile(const std::string& dir, const std::string& path, const std::str
 
 bool persist() {
     Store& s = store();
+    if (s.batchDepth > 0) {
+        s.pending = true; // written once, when the outermost batch ends
+        return true;
+    }
     if (s.dir.empty()) return true;
     std::string why;
     s.unsaved = !replaceFile(s.dir, s.path, render(s), why);
-    if (!s.unsaved) return true;
+    if (!s.unsaved) {
+        s.onDisk = s.values;
+        s.error.clear();
+        return true;
+    }
+    s.error = why;
     Log::warnOnce("settings-write", "settings: could not save ", s.path, " (", why,
                   "); changes are kept in memory for now");
     return false;
 }
 
-// The values of a well-formed file, or false with the reason.
-bool parseSettings(const std::string& text, std::map<std::string, Value, std::less<>>& out,
-                   std::string& why) {
+// The value of one key, or false with the reason.
+bool parseValue(const std::string& key, const nlohmann::json& v, Value& val, std::string& why) {
+    if (v.is_number_integer()) { // signed or unsigned
+        const bool fits = v.is_number_unsigned()
+                              ? v.get<uint64_t>() <= uint64_t(std::numeric_limits<int>::max())
+                              : v.get<int64_t>() >= std::numeric_limits<int>::min() &&
+                                    v.get<int64_t>() <= std::numeric_limits<int>::max();
+        if (!fits) {
+            why = "\"" + key + "\" is out of the integer range";
+            return false;
+        }
+        val.i = int(v.get<int64_t>());
+        return true;
+    }
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        if (!std::isfinite(d) || std::abs(d) > double(std::numeric_limits<float>::max())) {
+            why = "\"" + key + "\" is out of the float range";
+            return false;
+        }
+        val.isFloat = true;
+        val.f = float(d);
+        return true;
+    }
+    why = "\"" + key + "\" is a " + std::string(v.type_name()) + ", not a number";
+    return false;
+}
+
+// The usable values of a file. False, with the reason, when the file is not a JSON object at all;
+// otherwise true, with the reason for every key left out in `badKeys`.
+bool parseSettings(const std::string& text, Values& out, std::string& why,
+                   std::vector<std::string>& badKeys) {
     const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded()) {
         why = "not valid JSON";
@@ -142,29 +199,11 @@ bool parseSettings(const std::string& text, std::map<std::string, Value, std::le
     }
     for (const auto& [k, v] : j.items()) {
         Value val;
-        if (v.is_number_integer()) { // signed or unsigned
-            const bool fits = v.is_number_unsigned()
-                                  ? v.get<uint64_t>() <= uint64_t(std::numeric_limits<int>::max())
-                                  : v.get<int64_t>() >= std::numeric_limits<int>::min() &&
-                                        v.get<int64_t>() <= std::numeric_limits<int>::max();
-            if (!fits) {
-                why = "\"" + k + "\" is out of the integer range";
-                return false;
-            }
-            val.i = int(v.get<int64_t>());
-        } else if (v.is_number_float()) {
-            const double d = v.get<double>();
-            if (!std::isfinite(d) || std::abs(d) > double(std::numeric_limits<float>::max())) {
-                why = "\"" + k + "\" is out of the float range";
-                return false;
-            }
-            val.isFloat = true;
-            val.f = float(d);
-        } else {
-            why = "\"" + k + "\" is a " + std::string(v.type_name()) + ", not a number";
-            return false;
-        }
-        out.emplace(k, val);
+        std::string bad;
+        if (parseValue(k, v, val, bad))
+            out.emplace(k, val);
+        else
+            badKeys.push_back(bad);
     }
     return true;
 }
@@ -199,7 +238,9 @@ void removeStaleTemps(const std::string& dir) {
 
 bool Settings::open(const std::string& dir) {
     Store& s = store();
+    const int depth = s.batchDepth; // a batch open around the switch still ends once
     s = Store{};
+    s.batchDepth = depth;
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (!fs::is_directory(dir, ec)) {
@@ -222,7 +263,32 @@ bool Settings::open(const std::string& dir) {
     text << in.rdbuf();
     in.close();
     std::string why;
-    if (parseSettings(text.str(), s.values, why)) return true;
+    std::vector<std::string> badKeys;
+    if (parseSettings(text.str(), s.values, why, badKeys)) {
+        s.onDisk = s.values;
+        if (badKeys.empty()) return true;
+        // The good keys stay in use (and in the file until the next write drops the bad ones);
+        // the file as found is kept for whoever wants to see what went wrong.
+        std::string list;
+        for (const auto& b : badKeys)
+            list += (list.empty() ? "" : "; ") + b;
+        const std::string aside = brokenName(s.path);
+        std::error_code copyError;
+        fs::copy_file(s.path, aside, copyError);
+        if (!copyError)
+            Log::warn(
+                "settings: ", s.path, " has unusable values (", list,
+                "); those keys read as their defaults, the others are kept; the file as found "
+                "is copied to ",
+                aside);
+        else
+            Log::warn(
+                "settings: ", s.path, " has unusable values (", list,
+                "); those keys read as their defaults, the others are kept; the file could not "
+                "be copied aside (",
+                copyError.message(), ")");
+        return true;
+    }
 
     s.values.clear();
     const std::string aside = brokenName(s.path);
@@ -236,7 +302,9 @@ bool Settings::open(const std::string& dir) {
 }
 
 void Settings::openInMemory() {
+    const int depth = store().batchDepth;
     store() = Store{};
+    store().batchDepth = depth;
 }
 
 const std::string& Settings::path() {
@@ -308,6 +376,37 @@ void Settings::DeleteAll() {
 
 bool Settings::Save() {
     return persist();
+}
+
+Settings::Batch::Batch() {
+    ++store().batchDepth;
+}
+
+Settings::Batch::~Batch() {
+    Store& s = store();
+    if (--s.batchDepth > 0 || !s.pending) return;
+    s.pending = false;
+    persist();
+}
+
+bool Settings::flush() {
+    Store& s = store();
+    if (!s.unsaved) return true;
+    return persist();
+}
+
+bool Settings::saved() {
+    return !store().unsaved;
+}
+
+const std::string& Settings::saveError() {
+    return store().error;
+}
+
+int Settings::GetSavedInt(std::string_view key, int defaultValue) {
+    const auto& v = store().unsaved ? store().onDisk : store().values;
+    const auto it = v.find(key);
+    return it != v.end() && !it->second.isFloat ? it->second.i : defaultValue;
 }
 
 } // namespace jw

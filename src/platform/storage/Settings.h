@@ -13,11 +13,27 @@
 // millisecond on a quiet disk, several milliseconds while other programs keep the disk busy), so
 // do not set keys every frame; a Set that stores the value already there writes nothing.
 //
+// Values that change together for one event (a win's advance, an unlock) are set inside a batch,
+// which defers the write to its end: one file replace for all of them, so a process that dies at
+// any moment leaves all of the changes on disk or none.
+//
+//   {
+//       Settings::Batch batch;
+//       Settings::SetInt("LastLevelCountry", 1);
+//       Settings::SetInt("LastLevelPlayed_V2", 1);
+//   }                                          // one durable write here
+//
+// Batches nest (only the outermost one writes); reads inside see the new values at once.
+//
+// A failed write keeps the values in memory and is tried again at the next Set (even one that
+// changes nothing), at the end of the next batch, and by flush() at quit.
+//
 // The file is a JSON object, keys sorted, two-space indent. Integers are written as JSON integers
 // and floats always with a decimal point, so each key keeps its kind across runs. A file that is
-// not such an object (not JSON, a string or a bool or an out-of-range number as a value) is moved
-// aside to settings.json.broken-<UTC time>, one warning goes to the log, and every key reads as
-// its default.
+// not a JSON object at all is moved aside to settings.json.broken-<UTC time>, one warning goes to
+// the log, and every key reads as its default. A file with some unusable values (a string, a
+// bool, a number out of range) keeps every other key: the unusable ones read as their defaults,
+// the file is copied aside under the same name for inspection, and one warning names the keys.
 //
 // Before open(), and after openInMemory(), the same calls work on values kept in memory only
 // (tests and tools that do not care about the disk). Main thread only.
@@ -48,9 +64,33 @@ public:
     static void DeleteKey(std::string_view key);
     static void DeleteAll();
 
-    // Rewrites the file now. Not needed after a Set; returns false (with a warning) if the write
-    // failed, in which case the values stay in memory and the next change tries again.
+    // Rewrites the file now (at the end of the batch, inside one). Not needed after a Set;
+    // returns false (with a warning) if the write failed, in which case the values stay in
+    // memory and the next change tries again.
     static bool Save();
+
+    // Defers every write to the end of the outermost batch (see above). Main thread only.
+    class Batch {
+    public:
+        Batch();
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+    };
+
+    // At quit: writes whatever a failed save left in memory only. True when the file holds
+    // every change (always true in memory).
+    static bool flush();
+    // False from a failed write until a later write succeeds.
+    static bool saved();
+    // Why the last write failed ("" while saved).
+    static const std::string& saveError();
+    // The value as the file holds it: differs from GetInt only while saved() is false.
+    static int GetSavedInt(std::string_view key, int defaultValue = 0);
+
+    // Test hook: with JW_TEST_KILL_AT_WRITE=N in the environment (read once), the process ends
+    // with _exit(137) just before the rename of its N-th write, as a kill at that moment would.
+    static constexpr const char* kKillAtWriteVariable = "JW_TEST_KILL_AT_WRITE";
 };
 
 } // namespace jw

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -118,6 +119,56 @@ TEST_F(Publisher, AnalyticsLinesGoToTheDataFolder) {
     Settings::openInMemory();
 }
 
+// However long the game runs: the file is rotated at its cap (whole lines only, the newest in the
+// live file) and memory keeps only the last lines.
+TEST_F(Publisher, AnalyticsStayBoundedOnDiskAndInMemory) {
+    TempDir dir;
+    ASSERT_TRUE(Settings::open(dir.path()));
+    Analytics::setFileCapBytes(1000);
+    endLevels(40); // 80 lines of about 90 bytes
+    Analytics::setFileCapBytes(0);
+    const std::string live = dir.path() + "/analytics.jsonl", old = live + ".1";
+    ASSERT_TRUE(std::filesystem::exists(old));
+    EXPECT_LE(std::filesystem::file_size(live), 1000u);
+    EXPECT_LE(std::filesystem::file_size(old), 1000u);
+    EXPECT_GT(std::filesystem::file_size(old), 800u); // rotated when full, not early
+    std::vector<nlohmann::json> lines;
+    for (const auto& f : {old, live}) {
+        std::ifstream in(f);
+        for (std::string l; std::getline(in, l);) {
+            lines.push_back(nlohmann::json::parse(l)); // never half a line
+        }
+    }
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back()["level"], 40);
+    EXPECT_EQ(lines.back()["event"], "level_end");
+    for (size_t i = 1; i < lines.size(); ++i) // in order across the two files
+        EXPECT_LE(lines[i - 1]["level"].get<int>(), lines[i]["level"].get<int>());
+
+    Settings::openInMemory();
+    Analytics::clear();
+    for (size_t i = 0; i < 3 * Analytics::kMaxKeptLines; ++i)
+        Analytics::record("{\"n\":" + std::to_string(i) + "}");
+    EXPECT_LE(Analytics::lines().size(), Analytics::kMaxKeptLines);
+    EXPECT_GE(Analytics::lines().size(), Analytics::kMaxKeptLines / 2);
+    EXPECT_EQ(Analytics::lines().back(), "{\"n\":" + std::to_string(3 * Analytics::kMaxKeptLines - 1) + "}");
+}
+
+TEST_F(Publisher, AnalyticsWriteFailuresWarnOnce) {
+    TempDir dir;
+    ASSERT_TRUE(Settings::open(dir.path()));
+    std::filesystem::create_directory(dir.path() + "/analytics.jsonl"); // cannot be appended to
+    Log::clear();
+    EXPECT_FALSE(Analytics::record("{\"event\":\"x\",\"level\":0}"));
+    endLevels(3);
+    int warnings = 0;
+    for (const auto& l : Log::lines()) warnings += l.rfind("analytics: cannot write", 0) == 0;
+    EXPECT_EQ(warnings, 1);
+    EXPECT_TRUE(Log::contains(dir.path() + "/analytics.jsonl"));
+    EXPECT_EQ(events().size(), 7u); // the run goes on, and keeps its lines in memory
+    Settings::openInMemory();
+}
+
 TEST_F(Publisher, InterstitialPolicyCountsLevelEndsAndSpacesVideosInRealTime) {
     int ran = 0;
     auto ask = [&] { ads().ShowInterstitial([&] { ++ran; }, -1, false); };
@@ -146,26 +197,41 @@ TEST_F(Publisher, InterstitialPolicyCountsLevelEndsAndSpacesVideosInRealTime) {
     EXPECT_TRUE(ads().isShowing());
 }
 
+// What comes back is the time scale the game last asked for: the one before the video, or one
+// the game set while the video held the clock (the fail slow motion ends in real time, two seconds
+// after the hit, whether a video shows or not).
 TEST_F(Publisher, VideoHoldsTimeAtZeroAndRestoresItBeforeTheCallback) {
-    Time::setTimeScale(0.2f);
-    std::optional<bool> answer;
-    float scaleInCallback = -1;
-    ads().ShowRewarded([&](bool ok) {
-        answer = ok;
-        scaleInCallback = Time::timeScale();
-    });
-    EXPECT_TRUE(w.find("QuillopManager/VideoCanvas/Video")->activeSelf());
-    w.seconds(1.0);
-    EXPECT_EQ(Time::timeScale(), 0);
-    Time::setTimeScale(1); // somebody else touches it: still held
-    w.frame();
-    EXPECT_EQ(Time::timeScale(), 0);
-    EXPECT_EQ(w.get<Text>("QuillopManager/VideoCanvas/Video/Countdown")->text, "4");
-    w.seconds(4.1);
-    ASSERT_TRUE(answer.has_value());
-    EXPECT_TRUE(*answer);
-    EXPECT_FLOAT_EQ(scaleInCallback, 0.2f);
-    EXPECT_FALSE(w.find("QuillopManager/VideoCanvas/Video")->activeSelf());
+    struct Case {
+        const char* what;
+        float setMeanwhile; // < 0: nobody touches it
+        float restored;
+    } cases[] = {
+        {"untouched", -1, 0.2f},
+        {"slow motion ended during the video", 1, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Time::setTimeScale(0.2f);
+        std::optional<bool> answer;
+        float scaleInCallback = -1;
+        ads().ShowRewarded([&](bool ok) {
+            answer = ok;
+            scaleInCallback = Time::timeScale();
+        });
+        EXPECT_TRUE(w.find("QuillopManager/VideoCanvas/Video")->activeSelf());
+        w.seconds(1.0);
+        EXPECT_EQ(Time::timeScale(), 0);
+        if (k.setMeanwhile >= 0) Time::setTimeScale(k.setMeanwhile);
+        w.frame();
+        EXPECT_EQ(Time::timeScale(), 0); // still held
+        EXPECT_EQ(w.get<Text>("QuillopManager/VideoCanvas/Video/Countdown")->text, "4");
+        w.seconds(4.1);
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_TRUE(*answer);
+        EXPECT_FLOAT_EQ(scaleInCallback, k.restored);
+        EXPECT_FLOAT_EQ(Time::timeScale(), k.restored);
+        EXPECT_FALSE(w.find("QuillopManager/VideoCanvas/Video")->activeSelf());
+    }
 }
 
 TEST_F(Publisher, ClosingARewardedVideoEarlyAnswersFalse) {

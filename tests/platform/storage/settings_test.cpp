@@ -1,5 +1,5 @@
-// Stored settings: values and kinds, the file on disk after every change, damaged files moved
-// aside, and a writer killed in the middle of saving.
+// Stored settings: values and kinds, the file on disk after every change or batch of changes,
+// damaged files and values set aside, failed saves retried, and a writer killed mid-save.
 
 #include "support/TempAssets.h"
 
@@ -141,14 +141,8 @@ TEST_F(SettingsTest, DamagedFilesAreMovedAsideWithOneWarning) {
         "not json at all",             //
         "",                            // empty
         "[1, 2, 3]",                   // not an object
-        "{\"Sound\": \"on\"}",         // a string
-        "{\"Sound\": true}",           // a bool
-        "{\"Sound\": null}",           //
-        "{\"Sound\": {\"on\": 1}}",    // nested
-        "{\"Sound\": [1]}",            //
-        "{\"Big\": 3000000000}",       // beyond a 32-bit integer
-        "{\"Big\": -3000000000}",      //
-        "{\"Huge\": 1e39}",            // beyond a float
+        "\"Sound\"",                   //
+        "{\"Huge\": 1e999}",           // a number no double holds
     };
     for (const char* text : damaged) {
         SCOPED_TRACE(text);
@@ -158,7 +152,6 @@ TEST_F(SettingsTest, DamagedFilesAreMovedAsideWithOneWarning) {
         Log::clear();
         ASSERT_TRUE(Settings::open(dir.path()));
         EXPECT_FALSE(Settings::HasKey("LastLevelPlayed_V2"));
-        EXPECT_FALSE(Settings::HasKey("Sound"));
         EXPECT_EQ(Settings::GetInt("Sound", 1), 1);
         ASSERT_EQ(settingsWarnings(), 1);
         EXPECT_TRUE(Log::contains("damaged"));
@@ -173,6 +166,77 @@ TEST_F(SettingsTest, DamagedFilesAreMovedAsideWithOneWarning) {
     writeFile(file(), "{");
     Settings::open(dir.path());
     EXPECT_EQ(filesIn(dir.path(), "settings.json.broken-").size(), 2u);
+}
+
+// One value that cannot be a stored value costs that key alone: it reads as its default, every
+// other key keeps its value, and the file as found is copied aside.
+TEST_F(SettingsTest, OneBadValueCostsOnlyItsKey) {
+    const char* bad[] = {
+        "\"on\"",     "true",        "null", "{\"on\": 1}", "[1]", // not numbers
+        "3000000000", "-3000000000",                               // beyond a 32-bit integer
+        "1e39",                                                    // beyond a float
+    };
+    for (const char* value : bad) {
+        SCOPED_TRACE(value);
+        for (const auto& f : filesIn(dir.path(), "settings.json"))
+            fs::remove(f);
+        const std::string text =
+            std::string("{\"AutoCharecterIndex\": 2, \"CurrentCharecterFill\": 0.5, ") +
+            "\"LastLevelCountry\": 1, \"LastLevelPlayed_V2\": 4, \"Sound\": " + value + "}";
+        writeFile(file(), text);
+        Log::clear();
+        ASSERT_TRUE(Settings::open(dir.path()));
+        EXPECT_FALSE(Settings::HasKey("Sound"));
+        EXPECT_EQ(Settings::GetInt("Sound", 1), 1);
+        EXPECT_EQ(Settings::GetInt("AutoCharecterIndex"), 2);
+        EXPECT_EQ(Settings::GetFloat("CurrentCharecterFill"), 0.5f);
+        EXPECT_EQ(Settings::GetInt("LastLevelCountry"), 1);
+        EXPECT_EQ(Settings::GetInt("LastLevelPlayed_V2"), 4);
+        ASSERT_EQ(settingsWarnings(), 1);
+        EXPECT_TRUE(Log::contains("\"Sound\""));
+        const auto aside = filesIn(dir.path(), "settings.json.broken-");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(readFile(aside[0]), text);
+        EXPECT_EQ(readFile(file()), text); // untouched until the next change
+        Settings::SetInt("LastLevelPlayed_V2", 5);
+        const json j = json::parse(readFile(file()));
+        EXPECT_EQ(j, json::parse(R"({"AutoCharecterIndex": 2, "CurrentCharecterFill": 0.5,
+                                     "LastLevelCountry": 1, "LastLevelPlayed_V2": 5})"));
+    }
+}
+
+// Values set for one event reach the disk in one write at the end of the outermost batch.
+TEST_F(SettingsTest, ABatchWritesOnceAtItsEnd) {
+    ASSERT_TRUE(Settings::open(dir.path()));
+    Settings::SetInt("LastLevelPlayed_V2", 5);
+    auto onDisk = [&] { return json::parse(readFile(file())); };
+    {
+        Settings::Batch outer;
+        Settings::SetInt("LastLevelPlayed_V2", 6);
+        EXPECT_EQ(Settings::GetInt("LastLevelPlayed_V2"), 6); // reads see the change at once
+        {
+            Settings::Batch inner;
+            Settings::SetInt("LastLevelCountry", 1);
+            Settings::SetInt("LastLevelPlayed_V2", 1);
+            EXPECT_TRUE(Settings::Save()); // deferred too
+        }
+        EXPECT_EQ(onDisk(),
+                  json::parse(R"({"LastLevelPlayed_V2": 5})")); // the inner end wrote nothing
+        EXPECT_EQ(Settings::GetSavedInt("LastLevelPlayed_V2"),
+                  1); // saved() holds: memory is the truth
+    }
+    EXPECT_EQ(onDisk(), json::parse(R"({"LastLevelCountry": 1, "LastLevelPlayed_V2": 1})"));
+    EXPECT_TRUE(filesIn(dir.path(), "settings.json.tmp").empty());
+
+    // A batch that changes nothing does not touch the file.
+    const auto stamp = fs::last_write_time(file());
+    fs::last_write_time(file(), stamp - std::chrono::hours(1));
+    {
+        Settings::Batch nothing;
+        Settings::SetInt("LastLevelCountry", 1);
+    }
+    EXPECT_EQ(fs::last_write_time(file()), stamp - std::chrono::hours(1));
+    EXPECT_EQ(settingsWarnings(), 0);
 }
 
 TEST_F(SettingsTest, FolderIsMadeAndLeftoversOfDeadWritersRemoved) {
@@ -197,15 +261,31 @@ TEST_F(SettingsTest, AFailedWriteKeepsTheValueAndRetries) {
     const std::string sub = dir.path() + "/data";
     ASSERT_TRUE(Settings::open(sub));
     Settings::SetInt("Sound", 1);
+    EXPECT_TRUE(Settings::saved());
     fs::rename(sub, dir.path() + "/elsewhere"); // the folder goes away under the game
     Settings::SetInt("Sound", 0);
     Settings::SetInt("Sound", 2);
     EXPECT_EQ(Settings::GetInt("Sound"), 2);
-    EXPECT_EQ(settingsWarnings(), 1); // once, not once per write
+    EXPECT_FALSE(Settings::saved());
+    EXPECT_NE(Settings::saveError().find("No such file"), std::string::npos)
+        << Settings::saveError();
+    EXPECT_EQ(Settings::GetSavedInt("Sound"), 1); // what the file still holds
+    EXPECT_EQ(settingsWarnings(), 1);             // once, not once per write
+    EXPECT_FALSE(Settings::flush());
     EXPECT_EQ(json::parse(readFile(dir.path() + "/elsewhere/settings.json"))["Sound"], 1);
     fs::create_directories(sub);
     Settings::SetInt("Sound", 2); // unchanged in memory, but not yet on disk: written now
     EXPECT_EQ(json::parse(readFile(sub + "/settings.json"))["Sound"], 2);
+    EXPECT_TRUE(Settings::saved());
+    EXPECT_EQ(Settings::saveError(), "");
+
+    // At quit, flush() writes what a failed save left in memory.
+    fs::rename(sub, dir.path() + "/again");
+    Settings::SetInt("Sound", 3);
+    fs::create_directories(sub);
+    EXPECT_TRUE(Settings::flush());
+    EXPECT_EQ(json::parse(readFile(sub + "/settings.json"))["Sound"], 3);
+    EXPECT_TRUE(Settings::flush()); // nothing left to do
 }
 
 // A child process writes increasing values as fast as it can and is killed at a random moment;
@@ -231,7 +311,12 @@ TEST_F(SettingsTest, AWriterKilledMidSaveLeavesTheOldOrTheNewFile) {
         if (pid == 0) {
             Settings::open(dir.path());
             for (int v = Settings::GetInt("counter");;) {
-                Settings::SetInt("counter", ++v);
+                {
+                    // Two keys for one event: the file has both or neither.
+                    Settings::Batch batch;
+                    Settings::SetInt("counter", ++v);
+                    Settings::SetInt("twice", 2 * v);
+                }
                 done->store(v);
             }
         }
@@ -250,9 +335,10 @@ TEST_F(SettingsTest, AWriterKilledMidSaveLeavesTheOldOrTheNewFile) {
         const int onDisk = j["counter"].get<int>();
         EXPECT_TRUE(onDisk == done->load() || onDisk == done->load() + 1)
             << "on disk " << onDisk << ", last finished write " << done->load();
+        EXPECT_EQ(j["twice"].get<int>(), 2 * onDisk);
         EXPECT_GT(onDisk, previous);
         previous = onDisk;
-        EXPECT_EQ(j.size(), 201u);
+        EXPECT_EQ(j.size(), 202u);
         EXPECT_EQ(float(j["pad199"].get<double>()), 199.0f / 7);
     }
     ::munmap(done, sizeof(std::atomic<int>));
