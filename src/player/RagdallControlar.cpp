@@ -1,5 +1,6 @@
 #include "player/RagdallControlar.h"
 
+#include "platform/audio/SoundEffects.h"
 #include "platform/core/Engine.h"
 #include "platform/core/MathUtil.h"
 #include "platform/core/Time.h"
@@ -175,6 +176,7 @@ void RagdallControlar::FixedUpdate() {
         if (Step_L_Time > TimeStep) {
             Step_L_Time = 0;
             StepL = false;
+            if (!Fall && !Falling) SoundEffects::Play("step", -0.15f); // the left foot comes down
             StepR = true;
         }
     } else {
@@ -196,6 +198,7 @@ void RagdallControlar::FixedUpdate() {
         if (Step_R_Time > TimeStep) {
             Step_R_Time = 0;
             StepR = false;
+            if (!Fall && !Falling) SoundEffects::Play("step", 0.15f);
             StepL = true;
         }
     } else {

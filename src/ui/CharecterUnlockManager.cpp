@@ -3,6 +3,7 @@
 #include "level/LevelManager.h"
 #include "level/PlayerStatusManager.h"
 #include "level/StoredSettingsNameManager.h"
+#include "platform/audio/SoundEffects.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/MathUtil.h"
@@ -99,6 +100,7 @@ void CharecterUnlockManager::ActicateCharecterUlockPanalOnComplete() {
             Settings::SetFloat(Keys::currentCharecterFill, 0);
             Settings::SetInt(Keys::autoCharecterIndex, index + 1);
             if (SceneObject* u = self->unlockedPanal.get()) u->SetActive(true);
+            SoundEffects::Play("unlock");
         });
 }
 
