@@ -1,6 +1,5 @@
 #include "player/RagdallControlar.h"
 
-#include "platform/audio/SoundEffects.h"
 #include "platform/core/Engine.h"
 #include "platform/core/MathUtil.h"
 #include "platform/core/Time.h"
@@ -149,6 +148,7 @@ void RagdallControlar::FixedUpdate() {
     const float dt = Time::fixedDeltaTime();
     const float zR = partPosition(kFootR).z;
     const float zL = partPosition(kFootL).z;
+    footfalls_.step(partPosition(kFootR).y, partPosition(kFootL).y, Fall);
     const float d = LegsHeight;
     const float m = legRotateModifier;
 
@@ -176,7 +176,6 @@ void RagdallControlar::FixedUpdate() {
         if (Step_L_Time > TimeStep) {
             Step_L_Time = 0;
             StepL = false;
-            if (!Fall && !Falling) SoundEffects::Play("step", -0.15f); // the left foot comes down
             StepR = true;
         }
     } else {
@@ -198,7 +197,6 @@ void RagdallControlar::FixedUpdate() {
         if (Step_R_Time > TimeStep) {
             Step_R_Time = 0;
             StepR = false;
-            if (!Fall && !Falling) SoundEffects::Play("step", 0.15f);
             StepL = true;
         }
     } else {

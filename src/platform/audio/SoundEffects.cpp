@@ -5,6 +5,9 @@
 #include "platform/core/Time.h"
 #include "platform/reflect/Reflect.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace jw {
 
 namespace {
@@ -58,6 +61,8 @@ VoiceId SoundEffects::play(std::string_view event, float pan, float volume) {
     const double now = Time::realtimeSinceStartup();
     if (now - lastPlayed_[i] < e->minInterval) return {};
     lastPlayed_[i] = now;
+    static const bool trace = std::getenv("JW_SFX_TRACE") != nullptr;
+    if (trace) std::fprintf(stderr, "sfx %.2f %s\n", now, e->name.c_str());
     const size_t pick = e->clips.size() > 1 ? size_t(g_stream.next() % e->clips.size()) : 0;
     PlayParams p;
     p.volume = e->volume * volume;

@@ -3,7 +3,8 @@
 // plays, how loud, how much its pitch wanders and how soon it may sound again are data: a
 // SoundEffectTable asset (data/sound_effects.json) that designers edit, pointing at WAV files in
 // audio/. A SoundEffects component in the interface scene carries the table; game code calls the
-// static Play() and needs no reference to it.
+// static Play() and needs no reference to it. JW_SFX_TRACE=1 prints each effect as it plays
+// ("sfx <real seconds> <event>" on stderr), for checking a recording against what happened.
 
 #include "platform/assets/Assets.h"
 #include "platform/audio/AudioClip.h"
