@@ -525,6 +525,8 @@ def write_ui(with_steering):
     if steering:
         steering["components"] = [{"type": "TapContorls", "speed": STEER_SPEED, "taptoPlay": ref(taptoplay),
                                    "hand": ref(hand)}]
+    # The game's sound effects: which clips each event plays is data/sound_effects.json.
+    d.obj("SoundEffects", comps=[{"type": "SoundEffects", "table": {"asset": "data/sound_effects.json"}}])
     d.write("scenes/UI.scene.json")
 
 

@@ -113,7 +113,7 @@ int shotCommand(const Args& args) {
     OptionReader r(args);
     SessionOptions session;
     session.ads = "instant";
-    std::string level, out, record, replayFile;
+    std::string level, out, record, replayFile, audio;
     long frames = 120;
     bool bot = false, keys = false, stats = false;
     BotOptions bo;
@@ -128,6 +128,7 @@ int shotCommand(const Args& args) {
         else if (o == "--out") out = r.value(o);
         else if (o == "--record") record = r.value(o);
         else if (o == "--replay") replayFile = r.value(o);
+        else if (o == "--audio") audio = r.value(o);
         else if (o == "--bot") {
             bot = true;
             botOption(r, bo, keys);
@@ -156,17 +157,24 @@ int shotCommand(const Args& args) {
     } else {
         if (level.empty() || out.empty())
             throw UsageError("usage: jaywalk shot --level C-N [--frames N] [--size WxH] [--bot [human|reckless|idle] [keys]] "
-                             "[--record FILE] --out FILE.png | shot --replay FILE --out FILE.png");
+                             "[--record FILE] [--audio FILE.wav] --out FILE.png | shot --replay FILE [--audio FILE.wav] --out FILE.png");
         index = levelIndexOrThrow(level);
     }
     if (out.empty()) throw UsageError("--out FILE.png is needed");
-    {
-        std::ofstream probe(out, std::ios::binary | std::ios::app);
-        if (!probe) throw UsageError(out + ": cannot write there");
+    for (const std::string& file : {out, audio}) {
+        if (file.empty()) continue;
+        std::ofstream probe(file, std::ios::binary | std::ios::app);
+        if (!probe) throw UsageError(file + ": cannot write there");
     }
     if (!Window::displayAvailable()) throw UsageError("no display (run it under xvfb-run)");
     if (session.dataDir.empty()) session.memoryOnly = true; // a picture changes no saved progress
-    Sounds::preloadInBackground();
+    // A recording must not depend on when a worker thread finished the music: make it first.
+    if (audio.empty()) {
+        Sounds::preloadInBackground();
+    } else {
+        Sounds::preload();
+        Audio::startCapture(double(frames) / 60.0);
+    }
     startSession(session);
     WindowLoop loop;
     std::string err;
@@ -193,13 +201,14 @@ int shotCommand(const Args& args) {
     endSession();
     if (rec && !rec->close()) throw UsageError("--record: could not write the whole replay");
     if (!ok) throw UsageError(out + ": could not write the picture");
+    if (!audio.empty() && !Audio::takeCapture().saveWav(audio)) throw UsageError(audio + ": could not write the sound");
     if (stats) std::printf("%s\n", loop.stats().json().c_str());
     else std::printf("%s\n", out.c_str());
     return 0;
 }
 
 const CommandRegistrar regPlay("play", "[play] [--level C-N] [--data-dir DIR] [--ab MapAndBonus=on|off] [--ads video|instant|none] [--size WxH] [--bot [human|reckless|idle] [keys]] [--record FILE] [--frames N] [--stats]", playCommand);
-const CommandRegistrar regShot("shot", "shot --level C-N [--frames N] [--size WxH] [--bot [human|reckless|idle] [keys]] [--record FILE] [--stats] --out FILE.png\n  jaywalk shot --replay FILE --out FILE.png", shotCommand);
+const CommandRegistrar regShot("shot", "shot --level C-N [--frames N] [--size WxH] [--bot [human|reckless|idle] [keys]] [--record FILE] [--stats] [--audio FILE.wav] --out FILE.png\n  jaywalk shot --replay FILE [--audio FILE.wav] --out FILE.png", shotCommand);
 
 } // namespace
 } // namespace jw

@@ -4,6 +4,7 @@
 #include "app/Commands.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/audio/SoundEffects.h"
 #include "platform/core/Random.h"
 #include "platform/publisher/PublisherConfig.h"
 #include "platform/storage/Settings.h"
@@ -32,6 +33,7 @@ void startSession(const SessionOptions& o) {
         throw UsageError("--data-dir: cannot use '" + o.dataDir + "'");
     Engine::get().reset();
     Random::InitState(o.seed);
+    SoundEffects::seed(o.seed);
 }
 
 glm::ivec2 parseSize(const std::string& option, const std::string& v) {

@@ -3,12 +3,14 @@
 #include "feedback/VibrationMenager.h"
 #include "level/LevelManager.h"
 #include "level/PlayerStatusManager.h"
+#include "platform/audio/SoundEffects.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/physics/Collider.h"
 #include "platform/reflect/Reflect.h"
 #include "platform/tween/Tween.h"
 #include "player/PlayerTriggerManager.h"
+#include "traffic/CarMoverForworder.h"
 
 namespace jw {
 
@@ -43,6 +45,7 @@ void ChikenEffector::OnTriggerEnter(Collider& other) {
     }
     if (o.CompareTag("Coin")) {
         SpawnCoinEffect(coinVFX, o);
+        SoundEffects::Play("coin");
         o.SetActive(false);
         if (auto* v = haptics(lm)) v->CoinVibrate();
         if (PlayerStatusManager* psm = playerStatusManager.get()) {
@@ -55,6 +58,7 @@ void ChikenEffector::OnTriggerEnter(Collider& other) {
     }
     if (o.CompareTag("Car") && !hitflag && !other.isTrigger) {
         hitflag = true;
+        SoundEffects::Play("hit");
         lm->GameOver();
         if (chiken) chiken->SetActive(false);
         if (flatChiken) flatChiken->SetActive(true);
@@ -64,6 +68,8 @@ void ChikenEffector::OnTriggerEnter(Collider& other) {
     if (o.CompareTag("Car") && other.isTrigger && !hitflag) {
         if (soClosePartical) soClosePartical->SetActive(true);
         if (auto* v = haptics(lm)) v->HitVibrate();
+        SoundEffects::Play("near_miss");
+        if (auto* car = o.GetComponentInParent<CarMoverForworder>()) car->Honk(transform().position());
         StartCoroutine(HideParticle());
         lm->ComboUiUpdate(playerStatusManager ? playerStatusManager->combo : 0);
         return;

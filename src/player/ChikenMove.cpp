@@ -1,5 +1,6 @@
 #include "player/ChikenMove.h"
 
+#include "platform/audio/SoundEffects.h"
 #include "platform/core/Log.h"
 #include "platform/reflect/Reflect.h"
 #include "platform/tween/Tween.h"
@@ -48,6 +49,7 @@ void ChikenMove::hop(float dz, bool forward) {
         Transform* body = m ? m->chiken.get() : nullptr;
         if (!body) return;
         Tweens::Scale(*body, m->scale, 0.1f).SetEase(Ease::OutBounce);
+        SoundEffects::Play("hop");
         Tweens::Jump(*body, m->nextJumpPosition, m->jumpHeight, 1, m->duration).OnComplete([self, forward] {
             if (ChikenMove* mm = self.get()) forward ? mm->FrontJump() : mm->BackJump();
         });

@@ -3,12 +3,14 @@
 #include "feedback/VibrationMenager.h"
 #include "level/LevelManager.h"
 #include "level/PlayerStatusManager.h"
+#include "platform/audio/SoundEffects.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/physics/Collider.h"
 #include "platform/reflect/Reflect.h"
 #include "player/AccidentEffector.h"
 #include "player/RagdallControlar.h"
+#include "traffic/CarMoverForworder.h"
 
 namespace jw {
 
@@ -45,6 +47,7 @@ void PlayerTriggerManager::OnTriggerEnter(Collider& other) {
     }
     if (o.CompareTag("Coin")) {
         SpawnCoinEffect(coinVFX, o);
+        SoundEffects::Play("coin");
         o.SetActive(false);
         if (playerStatusManager) playerStatusManager->IncreaseCoin();
         else Log::warnOnce(std::string("PlayerTriggerManager.psm:") + gameObject().path(), "PlayerTriggerManager on ",
@@ -53,6 +56,7 @@ void PlayerTriggerManager::OnTriggerEnter(Collider& other) {
     }
     if (o.CompareTag("Car") && !hitflag && !other.isTrigger) {
         hitflag = true;
+        SoundEffects::Play("hit");
         if (auto* v = haptics(*lm)) v->HitLongVibrate();
         AccidentEffector* fx = playerBody ? playerBody->gameObject().GetComponent<AccidentEffector>() : nullptr;
         if (fx) fx->DisPlace();
@@ -67,6 +71,8 @@ void PlayerTriggerManager::OnTriggerEnter(Collider& other) {
             if (soClosePartical) soClosePartical->SetActive(true);
         }
         if (auto* v = haptics(*lm)) v->HitVibrate();
+        SoundEffects::Play("near_miss");
+        if (auto* car = o.GetComponentInParent<CarMoverForworder>()) car->Honk(transform().position());
         StartCoroutine(StopClosePartical());
     }
 }

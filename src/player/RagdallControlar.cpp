@@ -148,6 +148,7 @@ void RagdallControlar::FixedUpdate() {
     const float dt = Time::fixedDeltaTime();
     const float zR = partPosition(kFootR).z;
     const float zL = partPosition(kFootL).z;
+    footfalls_.step(partPosition(kFootR).y, partPosition(kFootL).y, Fall);
     const float d = LegsHeight;
     const float m = legRotateModifier;
 

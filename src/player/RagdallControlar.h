@@ -28,6 +28,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/SceneObject.h"
 #include "platform/physics/ConfigurableJoint.h"
+#include "player/Footfalls.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/ui/Joystick.h"
 
@@ -80,6 +81,7 @@ private:
     void blendTo(int part, glm::quat rest, float rate);
     void addX(int part, float d);
     void setDrives(int part, const JointDrive& x, const JointDrive& yz);
+    Footfalls footfalls_;
 };
 
 } // namespace jw

@@ -1,11 +1,13 @@
 #include "traffic/CarMoverForworder.h"
 
 #include "platform/assets/SceneIO.h"
+#include "platform/audio/SoundEffects.h"
 #include "platform/core/Log.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/reflect/Reflect.h"
 #include "platform/tween/Tween.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace jw {
@@ -106,6 +108,10 @@ void CarMoverForworder::SlowCar(float slowMultiplayer) {
 }
 
 void CarMoverForworder::slowLap() { SlowCar(slowMultiplayer_); }
+
+void CarMoverForworder::Honk(const glm::vec3& player) {
+    SoundEffects::Play("horn", std::clamp((transform().position().x - player.x) / 6.0f, -0.8f, 0.8f));
+}
 
 void CarMoverForworder::SetStartPoint() {
     if (!startPosition) {

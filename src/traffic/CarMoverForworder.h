@@ -29,6 +29,8 @@ public:
     void SlowCar(float slowMultiplayer);
     // Design-time command: the lap starts where the car stands now.
     void SetStartPoint();
+    // Sounds the horn at a player passing close by, from the side the car is on.
+    void Honk(const glm::vec3& player);
 
     // The remaining share of the lap at the car's current position (0 when the lane has no
     // length in x; logged once).

@@ -4,6 +4,7 @@
 #include "level/PlayerStatusManager.h"
 #include "level/StoredProgress.h"
 #include "level/StoredSettingsNameManager.h"
+#include "platform/audio/SoundEffects.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/MathUtil.h"
@@ -109,6 +110,7 @@ void CharecterUnlockManager::ActicateCharecterUlockPanalOnComplete() {
         .OnComplete([self, unlocks] {
             if (!self || !unlocks) return;
             if (SceneObject* u = self->unlockedPanal.get()) u->SetActive(true);
+            SoundEffects::Play("unlock");
         });
 }
 

@@ -1,5 +1,6 @@
 #include "ui/SettingsManager.h"
 
+#include "platform/audio/SoundEffects.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
 #include "platform/reflect/Reflect.h"
@@ -26,6 +27,7 @@ void SettingsManager::Start() {
 }
 
 void SettingsManager::ChangeSound() {
+    SoundEffects::Play("click"); // an effect: the switch governs only the music
     if (!Settings::HasKey(kSoundKey)) {
         Settings::SetInt(kSoundKey, 1);
         return;

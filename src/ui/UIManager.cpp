@@ -8,6 +8,7 @@
 #include "level/StoredProgress.h"
 #include "level/StoredSettingsNameManager.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/audio/SoundEffects.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneManager.h"
@@ -141,6 +142,7 @@ void UIManager::UpdateComboUI(int comboNumber) {
 }
 
 void UIManager::TapToPlay() {
+    SoundEffects::Play("click");
     Interstitial([this] {
         setActive(taptoplay, false, "taptoplay");
         if (Slider* s = positionSlider.get()) s->gameObject().SetActive(true);
@@ -150,6 +152,7 @@ void UIManager::TapToPlay() {
 }
 
 void UIManager::Settings() {
+    SoundEffects::Play("click");
     Interstitial([this] {
         QuillopManager* q = QuillopManager::instance.get();
         if (SettingManager* s = q ? q->settingManager.get() : nullptr) s->Show();
@@ -164,6 +167,7 @@ void UIManager::ActivateRewardPanal() {
 }
 
 void UIManager::DeactivateRewardPanal() {
+    SoundEffects::Play("click");
     if (LevelManager* lm = level("DeactivateRewardPanal")) lm->OnVideoAdActivate.Invoke();
     setActive(taptoplay, true, "taptoplay");
     setActive(tapControl, true, "tapControl");
@@ -171,6 +175,7 @@ void UIManager::DeactivateRewardPanal() {
 }
 
 void UIManager::GetFasterPlayerReward() {
+    SoundEffects::Play("click");
     Rewarded([this](bool ok) {
         if (!ok) return;
         DeactivateRewardPanal();
@@ -179,6 +184,7 @@ void UIManager::GetFasterPlayerReward() {
 }
 
 void UIManager::GetSlowCarsReward() {
+    SoundEffects::Play("click");
     Rewarded([this](bool ok) {
         if (!ok) return;
         DeactivateRewardPanal();
@@ -187,6 +193,7 @@ void UIManager::GetSlowCarsReward() {
 }
 
 void UIManager::GetReward() {
+    SoundEffects::Play("click");
     Rewarded([this](bool ok) {
         if (!ok) return;
         setActive(rewardPanal, false, "rewardPanal");
@@ -198,6 +205,7 @@ void UIManager::GetReward() {
 void UIManager::ActivateDronRewardPanal() { setActive(dronRewardUI, true, "dronRewardUI"); }
 
 void UIManager::GetDronReward() {
+    SoundEffects::Play("click");
     Rewarded([this](bool ok) {
         if (!ok) return;
         setActive(dronRewardUI, false, "dronRewardUI");
@@ -206,6 +214,7 @@ void UIManager::GetDronReward() {
 }
 
 void UIManager::DeactivateDronRewardPanal() {
+    SoundEffects::Play("click");
     if (LevelManager* lm = level("DeactivateDronRewardPanal")) lm->OnVideoAdActivate.Invoke();
     setActive(dronRewardUI, false, "dronRewardUI");
 }
@@ -218,12 +227,14 @@ void UIManager::DeactivateDronRewardPanal() {
 // |                            | hidden                      |                              |
 // | winDelay / loseDelay       | WinPanal (+ unlock count)   | LosePanal (+ unlock panel)   |
 void UIManager::ActivateWinPanal() {
+    SoundEffects::Play("win");
     CountrySetup();
     DeactivateAllPanal();
     endTimer(winDelay, true);
 }
 
 void UIManager::ActivateLosePanal() {
+    SoundEffects::Play("lose");
     DeactivateAllPanal();
     endTimer(loseDelay, false);
 }
@@ -273,6 +284,7 @@ void UIManager::ResetTimeScale() { normalTime(); }
 // [SECTION] Scene changes
 
 void UIManager::LoadNextScene() {
+    SoundEffects::Play("click");
     Interstitial([this] {
         normalTime();
         if (StoredProgress::level() != 1) {
@@ -297,6 +309,7 @@ void UIManager::LoadScene() {
 }
 
 void UIManager::LoadLevelAgain() {
+    SoundEffects::Play("click");
     Interstitial([] {
         normalTime();
         SceneManager::LoadScene(SceneManager::activeSceneIndex());
@@ -349,6 +362,7 @@ void UIManager::UpdateSlider(float playerPosition) {
     ++fillStarCount; // 4 after the third: no star left
     if (!star) return;
     star->setSprite(fillStar);
+    SoundEffects::Play("star");
     Transform& t = star->transform();
     const glm::vec3 was = t.localScale();
     Tweens::Scale(t, glm::vec3(1), 0.3f).OnComplete([&t, was] { Tweens::Scale(t, was, 0.3f); });

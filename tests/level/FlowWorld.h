@@ -50,8 +50,9 @@ public:
         namespace fs = std::filesystem;
         const fs::path real(JW_ASSET_DIR), tmp(assets.dir());
         fs::create_symlink(real / "sprites", tmp / "sprites");
+        fs::create_symlink(real / "audio", tmp / "audio");
         for (const char* f : {"scenes/Boot.scene.json", "scenes/UI.scene.json", "templates/QuillopManager.json",
-                              "data/level_progression.json", "data/publisher_policy.json"})
+                              "data/level_progression.json", "data/publisher_policy.json", "data/sound_effects.json"})
             assets.write(f, readReal(f));
         nlohmann::json build;
         build["scenes"].push_back("Boot");

@@ -2,7 +2,9 @@
 // strip, the progress slider and its stars, the country map, the unlock meter, the sound switch.
 
 #include "level/FlowWorld.h"
+#include "platform/audio/Audio.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/audio/SoundEffects.h"
 #include "platform/core/Time.h"
 #include "platform/publisher/QuillopManager.h"
 #include "platform/tween/Tween.h"
@@ -477,6 +479,26 @@ TEST_F(Sound, AStoredSevenCountsAsOff) {
     EXPECT_EQ(Settings::GetInt("Sound", -1), 1);
     EXPECT_EQ(icon(), "sprites/icon_sound_on.png");
     EXPECT_TRUE(music().isPlaying());
+}
+
+// "Sound" is the music's switch alone: with it off, effects still sound at their own volume.
+TEST_F(Sound, OffSilencesTheMusicButNotTheEffects) {
+    Settings::SetInt("Sound", 0);
+    f.startLevel(1);
+    EXPECT_FALSE(music().isPlaying());
+    Audio::startCapture(1);
+    EXPECT_TRUE(Audio::isPlaying(SoundEffects::Play("coin")));
+    for (int i = 0; i < 30; ++i) {
+        f.w.frame();
+        Audio::update(TestWorld::kFrame);
+    }
+    const AudioClip heard = Audio::takeCapture();
+    float peak = 0;
+    for (float v : heard.samples) peak = std::max(peak, std::abs(v));
+    EXPECT_GT(peak, 0.05f);
+    EXPECT_FALSE(music().isPlaying());
+    EXPECT_FLOAT_EQ(Audio::mixer().effectsVolume(), 1);
+    EXPECT_FLOAT_EQ(Audio::mixer().masterVolume(), 1);
 }
 
 TEST_F(Sound, TurningSoundOnWhilePlayingDoesNotRestartTheMusic) {

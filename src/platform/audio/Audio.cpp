@@ -23,6 +23,8 @@ struct State {
     SDL_AudioDeviceID device = 0;
     bool initedSubsystem = false;
     double pendingFrames = 0;
+    bool capturing = false;
+    std::vector<float> captured; // interleaved stereo
     // The audio thread must stop before the mixer it reads goes away at exit.
     ~State() {
         if (device) SDL_CloseAudioDevice(device);
@@ -100,7 +102,33 @@ void Audio::update(double seconds) {
     s.pendingFrames += std::max(seconds, 0.0) * Mixer::sampleRate;
     int frames = int(std::floor(s.pendingFrames));
     s.pendingFrames -= frames;
-    s.mixer.advance(frames);
+    if (!s.capturing) {
+        s.mixer.advance(frames);
+        return;
+    }
+    const size_t at = s.captured.size();
+    s.captured.resize(at + size_t(frames) * 2);
+    s.mixer.mix(s.captured.data() + at, frames);
+    s.mixer.advance(0); // lets finished voices go, as with a device
+}
+
+void Audio::startCapture(double expectedSeconds) {
+    State& s = state();
+    s.capturing = true;
+    s.captured.clear();
+    s.captured.reserve(size_t(std::max(expectedSeconds, 0.0) * Mixer::sampleRate + 4096) * 2);
+}
+
+AudioClip Audio::takeCapture() {
+    State& s = state();
+    AudioClip clip;
+    clip.name = "capture";
+    clip.sampleRate = Mixer::sampleRate;
+    clip.channels = 2;
+    clip.samples = std::move(s.captured);
+    s.captured = {};
+    s.capturing = false;
+    return clip;
 }
 
 namespace {

@@ -23,6 +23,14 @@ public:
     // voices on by that much time; with one it does nothing but let finished voices go.
     static void update(double realSeconds);
 
+    // Offline recording of the game's sound (`shot --audio`). While capturing, update() mixes
+    // each frame's share of samples into a buffer with the same mix() the device callback runs,
+    // so a run with a fixed frame time gives the same samples every time. Only without a device.
+    // `expectedSeconds` sizes the buffer up front, so recording adds no allocations to frames.
+    static void startCapture(double expectedSeconds);
+    // Stops recording and hands over what was mixed: 48 kHz stereo.
+    static AudioClip takeCapture();
+
     static VoiceId play(const AudioClipPtr& clip, const PlayParams& params = {}) {
         return mixer().play(clip, params);
     }

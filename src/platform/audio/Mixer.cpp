@@ -122,6 +122,15 @@ float Mixer::busVolume(AudioBus bus) const {
     return busVolume_[size_t(bus)];
 }
 
+namespace {
+// NaN reads as silence rather than slipping through a clamp.
+float unitVolume(float v) { return v > 0 ? std::min(v, 1.0f) : 0.0f; }
+} // namespace
+
+void Mixer::setEffectsVolume(float volume) { setBusVolume(AudioBus::Effects, unitVolume(volume)); }
+
+void Mixer::setMusicVolume(float volume) { setBusVolume(AudioBus::Music, unitVolume(volume)); }
+
 void Mixer::setMasterVolume(float volume) {
     std::lock_guard lock(mutex_);
     master_ = std::max(volume, 0.0f);

@@ -51,7 +51,13 @@ public:
 
     void setBusVolume(AudioBus bus, float volume);
     float busVolume(AudioBus bus) const;
-    void setMasterVolume(float volume); // the sound switch sets 0 or 1
+    // The player's two volumes, each kept within 0..1: the effects bus and the music bus. The
+    // "Sound" switch does not use them; it starts and stops the music source itself.
+    void setEffectsVolume(float volume);
+    void setMusicVolume(float volume);
+    float effectsVolume() const { return busVolume(AudioBus::Effects); }
+    float musicVolume() const { return busVolume(AudioBus::Music); }
+    void setMasterVolume(float volume);
     float masterVolume() const;
     // While paused, voices keep their place and the output is silent (the game's pause menu).
     void setPaused(bool paused);

@@ -394,9 +394,9 @@ std::shared_ptr<AudioClip> musicLoop() {
 
 // ---------------------------------------------------------------- [SECTION] effects
 
-std::shared_ptr<AudioClip> coin() {
+namespace {
+std::shared_ptr<AudioClip> coinRun(const std::array<int, 4>& notes, const char* name) {
     Track tr(0.45, false);
-    const std::array<int, 4> notes = {84, 88, 91, 96}; // C6 E6 G6 C7: up the major chord, fast
     for (size_t i = 0; i < notes.size(); ++i) {
         Osc sq, sn;
         double f = hz(notes[i]);
@@ -408,7 +408,16 @@ std::shared_ptr<AudioClip> coin() {
                    float(last ? std::exp(-t * 9) : 1.0);
         });
     }
-    return tr.finish("coin", 0.7f);
+    return tr.finish(name, 0.7f);
+}
+} // namespace
+
+std::shared_ptr<AudioClip> coin() {
+    return coinRun({84, 88, 91, 96}, "coin"); // C6 E6 G6 C7: up the major chord, fast
+}
+
+std::shared_ptr<AudioClip> coinAlt() {
+    return coinRun({79, 84, 88, 91}, "coin"); // G5 C6 E6 G6
 }
 
 std::shared_ptr<AudioClip> nearMiss() {
@@ -510,6 +519,67 @@ std::shared_ptr<AudioClip> star() {
     bell(tr, 0, 91, -0.1f, 1.0f);   // G6
     bell(tr, 0.06, 98, 0.2f, 0.5f); // D7
     return tr.finish("star", 0.6f);
+}
+
+std::shared_ptr<AudioClip> step(int variant) {
+    // A heel on asphalt through a soft sole: mostly a low bump, a short scuff of filtered noise.
+    const double pitch = 1.0 + 0.09 * variant;
+    Track tr(0.16, false);
+    Osc body;
+    Noise n(uint32_t(21 + variant * 7));
+    LowPass lp, lp2;
+    tr.note(0, 0.15, 0, [&](double t) {
+        float thud = body.sine((70 + 60 * std::exp(-t * 60)) * pitch) * float(std::exp(-t * 38));
+        float scuff = lp2.process(lp.process(n.next(), 900 * pitch), 1400) *
+                      float(std::min(1.0, t / 0.004) * std::exp(-t * (45 + 10 * variant)));
+        return thud * 0.8f + scuff * 1.4f;
+    });
+    return tr.finish("step", 0.5f);
+}
+
+std::shared_ptr<AudioClip> hop() {
+    Track tr(0.28, false);
+    Osc o;
+    double phase = 0;
+    tr.note(0, 0.27, 0, [&](double t) {
+        // The pitch springs up and wobbles as the spring settles.
+        double f = 260 + 520 * (1 - std::exp(-t * 14)) + 40 * std::sin(kTau * 18 * t) * std::exp(-t * 8);
+        phase += f / kRate;
+        float x = float(std::sin(kTau * phase)) * 0.8f + o.triangle(f * 2) * 0.15f;
+        return x * envelope(t, 0.2, 0.004, 0.05, 0.7f, 0.07);
+    });
+    return tr.finish("hop", 0.6f);
+}
+
+std::shared_ptr<AudioClip> unlock() {
+    Track tr(1.8, false);
+    // C6 E6 G6 C7 rung one after the other, then the top note again with its octave.
+    const std::array<int, 4> run = {84, 88, 91, 96};
+    for (size_t i = 0; i < run.size(); ++i)
+        bell(tr, 0.09 * i, run[i], i % 2 ? 0.2f : -0.2f, 0.7f);
+    bell(tr, 0.45, 96, 0, 0.8f);
+    bell(tr, 0.45, 108, 0, 0.35f);
+    Noise n(9);
+    LowPass lp;
+    tr.note(0.4, 1.2, 0, [&](double t) {
+        float x = n.next();
+        return (x - lp.process(x, 7000)) * float(std::min(1.0, t / 0.05) * std::exp(-t * 3.5)) * 0.15f;
+    });
+    return tr.finish("unlock", 0.7f);
+}
+
+std::shared_ptr<AudioClip> horn(int variant) {
+    // Two reeds about a major third apart, as most car horns are tuned.
+    const double low = variant == 0 ? 415 : 349, high = low * 1.26;
+    Track tr(0.5, false);
+    Osc a, b;
+    BandPass bp;
+    tr.note(0, 0.48, 0, [&](double t) {
+        float x = a.saw(low) + b.saw(high) * 0.8f;
+        float nasal = bp.process(x, 1100 + 150 * variant, 0.5f);
+        return (nasal * 0.7f + x * 0.15f) * envelope(t, 0.38, 0.015, 0.05, 0.85f, 0.08);
+    });
+    return tr.finish("horn", 0.7f, 1.4f);
 }
 
 } // namespace jw::synth

@@ -18,5 +18,12 @@ std::shared_ptr<AudioClip> win();      // short brass fanfare
 std::shared_ptr<AudioClip> lose();     // falling "oh no" slide
 std::shared_ptr<AudioClip> click();    // interface tap
 std::shared_ptr<AudioClip> star();     // bell ding for a filled star or an unlock step
+std::shared_ptr<AudioClip> coinAlt();  // the coin's run started a fourth lower, for variety
+// A soft footfall: a padded thud with a little grit. Variants differ in pitch and texture.
+std::shared_ptr<AudioClip> step(int variant);
+std::shared_ptr<AudioClip> hop();      // springy rising "boing"
+std::shared_ptr<AudioClip> unlock();   // rising bell run ending in a sparkle
+// A car horn, two detuned reeds through a nasal filter. Variants are different cars.
+std::shared_ptr<AudioClip> horn(int variant);
 
 } // namespace jw::synth

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 using namespace jw;
@@ -143,4 +144,29 @@ TEST(Audio, WithoutDeviceVoicesStillEndOnTime) {
     Audio::update(1.0 / 60);
     Audio::update(1.0 / 60);
     EXPECT_FALSE(Audio::isPlaying(v));
+}
+
+// The player's effects and music volumes act on their own bus only, and a volume from outside
+// (a hand-edited config) is kept within 0..1.
+TEST(Mixer, EffectsAndMusicVolumesAreSeparateAndKeptInRange) {
+    Mixer m;
+    m.play(constant(0.5f, 48000));
+    m.play(constant(0.25f, 48000), {.bus = AudioBus::Music});
+    m.setEffectsVolume(0);
+    auto out = mixFrames(m, Mixer::rampFrames + 10);
+    EXPECT_FLOAT_EQ(out[(Mixer::rampFrames + 5) * 2], 0.25f); // the music alone
+    m.setEffectsVolume(1);
+    m.setMusicVolume(0.5f);
+    out = mixFrames(m, Mixer::rampFrames + 10);
+    EXPECT_FLOAT_EQ(out[(Mixer::rampFrames + 5) * 2], 0.5f + 0.125f);
+
+    struct Case {
+        float in, kept;
+    };
+    for (Case c : {Case{2, 1}, Case{-1, 0}, Case{std::nanf(""), 0}, Case{0.3f, 0.3f}}) {
+        m.setEffectsVolume(c.in);
+        m.setMusicVolume(c.in);
+        EXPECT_FLOAT_EQ(m.effectsVolume(), c.kept) << c.in;
+        EXPECT_FLOAT_EQ(m.musicVolume(), c.kept) << c.in;
+    }
 }

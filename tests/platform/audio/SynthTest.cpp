@@ -51,6 +51,33 @@ TEST(Synth, EveryBuiltInSoundIsAudibleAndUnclipped) {
     EXPECT_EQ(Sounds::get("no_such_sound"), nullptr);
 }
 
+// The effects that exist only as files made by tools/make_sounds.
+TEST(Synth, EveryFileOnlyEffectIsAudibleUnclippedAndTheRightLength) {
+    struct Case {
+        const char* name;
+        std::shared_ptr<AudioClip> clip;
+        double minSeconds, maxSeconds;
+    };
+    const Case cases[] = {{"coinAlt", synth::coinAlt(), 0.2, 0.6}, {"step 0", synth::step(0), 0.05, 0.25},
+                          {"step 2", synth::step(2), 0.05, 0.25},  {"hop", synth::hop(), 0.1, 0.4},
+                          {"unlock", synth::unlock(), 0.8, 2.5},   {"horn 0", synth::horn(0), 0.2, 0.8},
+                          {"horn 1", synth::horn(1), 0.2, 0.8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_GE(c.clip->seconds(), c.minSeconds);
+        EXPECT_LE(c.clip->seconds(), c.maxSeconds);
+        Stats s = stats(*c.clip);
+        EXPECT_LE(s.peak, 0.9f);
+        EXPECT_GT(s.peak, 0.3f);
+        EXPECT_GT(s.rms, 0.01);
+        for (float v : c.clip->samples)
+            ASSERT_TRUE(std::isfinite(v));
+    }
+    // Variants differ, so a run of footsteps is not one sound repeated.
+    EXPECT_NE(synth::step(0)->samples, synth::step(1)->samples);
+    EXPECT_NE(synth::horn(0)->samples, synth::horn(1)->samples);
+}
+
 TEST(Synth, MusicLoopsWithoutAJump) {
     AudioClipPtr music = Sounds::get("music");
     ASSERT_TRUE(music);
@@ -72,7 +99,7 @@ TEST(Synth, MusicLoopsWithoutAJump) {
 }
 
 TEST(Synth, NearMissSweepsLeftToRight) {
-    AudioClipPtr w = Sounds::get("near_miss");
+    AudioClipPtr w = synth::nearMiss(); // the synthesiser's own, not the mono file the game plays
     ASSERT_EQ(w->channels, 2);
     size_t n = w->frames();
     auto balance = [&](size_t from, size_t to) {
