@@ -71,13 +71,28 @@ public:
             out->separation = std::max(out->separation, double(glm::length(j->anchorWorld() - j->connectedAnchorWorld())));
         }
         if (!ctrl->enabled()) return;
+        for (int i : {4, 7}) {
+            const ConfigurableJoint& j = *joints[size_t(i)];
+            const float a = j.currentAngles().x;
+            if (j.angularXMotion == ConfigurableJointMotion::Limited &&
+                (a > j.highAngularXLimit - kNearLimit || a < j.lowAngularXLimit + kNearLimit))
+                stepAtLimit = true;
+        }
         countStart(ctrl->StepR, stepR, +1);
         countStart(ctrl->StepL, stepL, -1);
     }
+    void finish() {
+        if (out->steps > 0 && stepAtLimit) ++out->thighLimitSteps;
+    }
 
 private:
+    static constexpr float kNearLimit = 5; // degrees (a limit gives a little under load)
+    bool stepAtLimit = false;
+
     void countStart(bool now, bool& before, int leg) {
         if (now && !before) {
+            if (out->steps > 0 && stepAtLimit) ++out->thighLimitSteps;
+            stepAtLimit = false;
             ++out->steps;
             (leg > 0 ? out->stepsRight : out->stepsLeft)++;
             if (lastLeg == -leg) ++out->alternations;
@@ -248,6 +263,7 @@ RagdollLabResult runRagdollLab(const RagdollLabOptions& o) {
             const glm::vec3 p = ctrl->PlayerParts[size_t(i)]->transform().position();
             std::fprintf(stderr, "part %d %s %.3f %.3f %.3f\n", i, ctrl->PlayerParts[size_t(i)]->name().c_str(), p.x, p.y, p.z);
         }
+    probe->finish();
     const glm::vec3 end = centreOfMass(*ctrl);
     r.distance = end.z - start.z;
     r.comHeightEnd = end.y;
@@ -275,10 +291,10 @@ std::string toJson(const RagdollLabResult& r) {
                   "\"alternations\":%d,\"max_speed\":%.3f,\"nan\":%s,\"separation\":%.4f,\"com_height_min\":%.3f,"
                   "\"com_height_end\":%.3f,\"recovery\":%.3f,\"foot_slip\":%.3f,\"arm_max_deg\":%.1f,"
                   "\"torso_lean_mean_deg\":%.1f,\"drift\":%.3f,\"hit_at\":%.3f,\"torso_tilt_end\":%.1f,"
-                  "\"parts_spread\":%.3f,\"highest_part\":%.3f,\"explicit_rows\":%.2f,\"frames\":%ld,\"physics_steps\":%ld}",
+                  "\"thigh_limit_steps\":%d,\"parts_spread\":%.3f,\"highest_part\":%.3f,\"explicit_rows\":%.2f,\"frames\":%ld,\"physics_steps\":%ld}",
                   r.distance, r.upright, r.falls, r.steps, r.stepsRight, r.stepsLeft, r.alternations, r.maxSpeed,
                   r.nan ? "true" : "false", r.separation, r.comHeightMin, r.comHeightEnd, r.recovery, r.footSlip,
-                  r.armMaxDeg, r.torsoLeanMeanDeg, r.drift, r.hitAt, r.torsoTiltEnd, r.partsSpread, r.highestPart,
+                  r.armMaxDeg, r.torsoLeanMeanDeg, r.drift, r.hitAt, r.torsoTiltEnd, r.thighLimitSteps, r.partsSpread, r.highestPart,
                   r.explicitRows, r.frames, r.physicsSteps);
     return buf;
 }

@@ -60,6 +60,7 @@ struct RagdollLabResult {
     double armMaxDeg = 0;        // largest angle of an arm from hanging straight down
     double torsoLeanMeanDeg = 0; // mean angle of the upper body from vertical
     double drift = 0;            // m, largest sideways (x) distance of the centre of mass from its start
+    int thighLimitSteps = 0;     // steps in which a thigh came within 5 degrees of a limit of its swing
     // After a car hit (--hit) or a release (--free): the upper body's angle from vertical at the
     // end, the largest distance of a part from the parts' mean position at the end.
     double torsoTiltEnd = 0, partsSpread = 0;
