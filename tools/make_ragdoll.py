@@ -109,7 +109,7 @@ UPPER, HIPS, ARM_R, ARM_L, THIGH_R, SHIN_R, FOOT_R, THIGH_L, SHIN_L, FOOT_L, COM
 # drives (spring N·m/rad, damper N·m·s/rad). Limits are (low X, high X, Y, Z), None locking an
 # axis: X swings forward (+) and back, Y twists, Z swings sideways.
 RIG = {
-    "upper": dict(mass=6, size=[0.34, 0.5, 0.22], drive=(800, 40), limits=(-30, 30, 15, 15)),
+    "upper": dict(mass=6, size=[0.34, 0.5, 0.22], drive=(800, 40), limits=(-30, 30, 15, 15), back=0),
     "hips": dict(mass=4, size=[0.3, 0.16, 0.18], drive=(600, 100)),  # the controller's Spring600
     "arm": dict(mass=1, radius=0.045, length=0.46, limits=(-60, 170, 30, 25), x=(0, 0), yz=(100, 0)),
     "thigh": dict(mass=3, radius=0.06, length=0.34, limits=(-30, 90, 5, 15), x=(350, 25), yz=(500, 30)),
@@ -209,8 +209,13 @@ def build(rig=None):
     hip_y = rig["foot"]["size"][1] - min(ankle_r, ankle_l)
     drop = 0.74 - hip_y  # against the straight figure's hip joints at 0.74 m
     up, hp = rig["upper"], rig["hips"]
+    # The upper body is built leaning back by upper.back (about its joint at the hips): that is its
+    # joint's zero, so the controller's standing lean (a target of -0.1, about 11 degrees forward)
+    # holds it nearly upright, and walking it does not hang forward over the hips.
+    back = math.radians(up["back"])
+    upper_pos = [0, 1.13 - drop - 0.25 + 0.25 * math.cos(back), -0.25 * math.sin(back)]
     parts = [
-        part(UPPER, "UpperBody", [0, 1.13 - drop, 0],
+        part(UPPER, "UpperBody", upper_pos,
              [body(rig, up["mass"]), box(up["size"], rig["body_friction"]),
               joint(HIPS, [0, -0.25, 0], limited(*up["limits"]), drive(*up["drive"]), drive(*up["drive"]))],
              [  # what it looks like: a torso and a head inside the one box the physics sees
@@ -218,7 +223,7 @@ def build(rig=None):
                   "components": look("box", [0.34, 0.36, 0.22], "player_shirt")},
                  {"id": 31, "name": "Head", "transform": {"position": [0, 0.16, 0]},
                   "components": look("sphere", [0.2, 0.2, 0.2], "player_skin")},
-             ]),
+             ], rot=[-up["back"], 0, 0]),
         part(HIPS, "Hips", [0, 0.8 - drop, 0],
              [body(rig, hp["mass"]), box(hp["size"], rig["body_friction"]),
               joint(None, [0, 0, 0], {"angularXMotion": "Free", "angularYMotion": "Free", "angularZMotion": "Free"},
