@@ -109,19 +109,27 @@ UPPER, HIPS, ARM_R, ARM_L, THIGH_R, SHIN_R, FOOT_R, THIGH_L, SHIN_L, FOOT_L, COM
 # drives (spring N·m/rad, damper N·m·s/rad). Limits are (low X, high X, Y, Z), None locking an
 # axis: X swings forward (+) and back, Y twists, Z swings sideways.
 RIG = {
-    "upper": dict(mass=6, size=[0.34, 0.5, 0.22], drive=(800, 40), limits=(-30, 30, 15, 15), back=0),
+    # The upper body is built leaning back by `back`: the controller's standing lean then holds it
+    # about upright, and walking it no longer hangs 30 degrees forward over the hips.
+    "upper": dict(mass=6, size=[0.34, 0.5, 0.22], drive=(1037, 60), limits=(-30, 30, 15, 15), back=12.5),
     "hips": dict(mass=4, size=[0.3, 0.16, 0.18], drive=(600, 100)),  # the controller's Spring600
-    "arm": dict(mass=1, radius=0.045, length=0.46, limits=(-60, 170, 30, 25), x=(0, 0), yz=(100, 0)),
-    "thigh": dict(mass=3, radius=0.06, length=0.34, limits=(-30, 90, 5, 15), x=(350, 25), yz=(500, 30)),
-    "shin": dict(mass=2, radius=0.05, length=0.34, limits=(-120, 0, None, None), drive=(400, 20)),
-    "foot": dict(mass=1.2, size=[0.11, 0.06, 0.22], friction=1.0, heel=0.05, limits=(-40, 40, None, 10),
-                 drive=(150, 8)),
+    # The arms swing free forward and back (the controller drives X with nothing); the limits
+    # keep them below the shoulders whatever the body does.
+    "arm": dict(mass=1, radius=0.045, length=0.46, limits=(-50, 80, 30, 25), x=(0, 0), yz=(100, 0)),
+    # Stiff thighs and knees hold the figure up against the faster-walk push, forward and back
+    # (with knees of 400 it sat down walking back at 105 N).
+    "thigh": dict(mass=3, radius=0.06, length=0.34, limits=(-30, 90, 5, 15), x=(600, 19), yz=(1427, 30)),
+    "shin": dict(mass=2, radius=0.05, length=0.34, limits=(-120, 0, None, None), drive=(2447, 45)),
+    "foot": dict(mass=1.24, size=[0.11, 0.06, 0.22], friction=0.96, heel=0.05, limits=(-40, 40, None, 10),
+                 drive=(220, 7.5)),
     "body_friction": 0.6,
     "angular_drag": 0.05,
     # A staggered rest pose, so that standing does not shuffle: the right thigh forward by this,
     # the left back; both knees bent by rest_knee.
     "rest_thigh": 8, "rest_knee": -6,
-    "controller": dict(TouchForce=20, FallFactor=0.45, TimeStep=0.2, legRotateModifier=0.6),
+    # A small thigh swing per physics step over a shorter step: the stepping thigh reaches about
+    # 50 degrees instead of kicking to its limit, and the feet come down under the body.
+    "controller": dict(TouchForce=20, FallFactor=0.579, TimeStep=0.188, legRotateModifier=0.136),
 }
 
 
