@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes assets/templates/Ragdoll.json: the active-ragdoll character.
 
-The figure stands on the origin facing +z (the walking direction), 1.38 m tall, 24.4 kg, hips at
+The figure stands on the origin facing +z (the walking direction), 1.38 m tall, 24.5 kg, hips at
 0.8 m. The parts are direct children of the root, in the controller's order; each has its pivot
 at the centre of its collider, so the controller's centre of mass (a mass-weighted mean of the
 pivots) is the figure's own, and standing upright the hips sit well below the upper body (the
@@ -13,6 +13,10 @@ src/platform/physics/ConfigurableJoint.h). The hips hang on the world: free to m
 by their drive, which the controller sets. The rest of the chain: upper body and thighs on the
 hips, arms on the upper body, shins on the thighs, feet on the shins.
 
+The rig's values are the RIG table; the skins (SKINS) are dressed copies of it. Running this writes
+Ragdoll.json, then runs make_levels.py, which writes templates/Skin_*.json from it and the level
+scenes that carry the skins.
+
 Run from the repository root: python3 tools/make_ragdoll.py
 """
 
@@ -20,6 +24,10 @@ import argparse
 import json
 import math
 import os
+import subprocess
+import sys
+
+from scene_kit import find_jaywalk, run
 
 ASSETS = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "assets")
 
@@ -272,12 +280,22 @@ def build(rig=None):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--rig", default="{}", help="JSON merged over RIG, for trying values out")
-    ap.add_argument("--out", default=os.path.join(ASSETS, "templates", "Ragdoll.json"))
+    ap.add_argument("--out", default=None, help="write only this template (no skins, no levels)")
     args = ap.parse_args()
-    with open(args.out, "w") as f:
+    out = args.out or os.path.join(ASSETS, "templates", "Ragdoll.json")
+    with open(out, "w") as f:
         json.dump(build(json.loads(args.rig)), f, indent=2)
         f.write("\n")
-    print("wrote", os.path.normpath(args.out))
+    print("wrote", os.path.normpath(out))
+    if args.out:
+        return
+    exe = find_jaywalk()
+    if exe:
+        run([exe, "level", "fmt", out])
+    # The skins are copies of the rig, and the levels carry copies of the skins: both are
+    # rewritten from the new template (make_levels.py also formats what it writes).
+    here = os.path.dirname(os.path.abspath(__file__))
+    subprocess.run([sys.executable, os.path.join(here, "make_levels.py")], check=True)
 
 
 if __name__ == "__main__":
