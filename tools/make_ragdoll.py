@@ -14,8 +14,8 @@ by their drive, which the controller sets. The rest of the chain: upper body and
 hips, arms on the upper body, shins on the thighs, feet on the shins.
 
 The rig's values are the RIG table; the skins (SKINS) are dressed copies of it. Running this writes
-Ragdoll.json, then runs make_levels.py, which writes templates/Skin_*.json from it and the level
-scenes that carry the skins.
+Ragdoll.json, then runs make_levels.py, which writes templates/Skin_*.json from it (the looks are
+tools/character_kit.py's) and the level scenes that carry the skins, then make_portraits.py.
 
 Run from the repository root: python3 tools/make_ragdoll.py
 """
@@ -296,6 +296,8 @@ def main():
     # rewritten from the new template (make_levels.py also formats what it writes).
     here = os.path.dirname(os.path.abspath(__file__))
     subprocess.run([sys.executable, os.path.join(here, "make_levels.py")], check=True)
+    # The unlock panel's pictures are drawn from the skins as they now stand.
+    subprocess.run([sys.executable, os.path.join(here, "make_portraits.py")], check=True)
 
 
 if __name__ == "__main__":
