@@ -12,8 +12,9 @@ namespace jw {
 namespace {
 // 1/s, given to the freed parts. Capsules and boxes roll and slide on a road for ever, a body
 // does not: a car throws the parts at up to 12 m/s, and without these they were 10 to 16 m down
-// the road two seconds later, out of the picture (with them: 5 to 8 m).
-constexpr float kLimbSpinDrag = 3.0f, kLimbDrag = 1.0f;
+// the road two seconds later, out of the picture (with them they lie within about 5 m of each
+// other). Much more spin drag and a torso dropped on its end stays standing there, like a peg.
+constexpr float kLimbSpinDrag = 2.5f, kLimbDrag = 1.0f;
 } // namespace
 
 void AccidentEffector::GetJoints() {

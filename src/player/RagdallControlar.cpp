@@ -123,11 +123,12 @@ void RagdallControlar::balance() {
 
     // Lying: the upper body down at hip height. A figure that sits or kneels keeps its upper body
     // above its hips and would never count as lying, so it would never stand up again: it counts
-    // too, by its hips having sunk towards its feet.
-    Fall = partPosition(kHips).y >= partPosition(kUpperBody).y - 0.1f ||
-           hipsAboveFeet() < kSittingShare * standingHipsHeight_;
+    // too, by its hips having sunk towards its feet. Only a figure lying flat lets its trunk go
+    // limp; a sitting one that did toppled over and lay there, one that keeps it stands up.
+    const bool flat = partPosition(kHips).y >= partPosition(kUpperBody).y - 0.1f;
+    Fall = flat || (standingHipsHeight_ > 0 && hipsAboveFeet() < kSittingShare * standingHipsHeight_);
     if (Fall) {
-        setDrives(kHips, Spring0, Spring0);
+        if (flat) setDrives(kHips, Spring0, Spring0);
         standUp();
     }
 }

@@ -69,7 +69,8 @@ public:
     void FixedUpdate() override;
 
     // The lying test also holds for a figure that sits or kneels: its hips below this share of
-    // their height above the lower foot at creation (standing).
+    // their height above the lower foot at creation (standing). Such a figure keeps its trunk's
+    // drives while it stands up; only one lying flat goes limp.
     static constexpr float kSittingShare = 0.55f;
 
 private:

@@ -215,7 +215,7 @@ RagdollLabResult runRagdollLab(const RagdollLabOptions& o) {
     long uprightFrames = 0, gaitFrames = 0;
     bool wasFallen = false;
     double lastLying = -1;
-    double stanceTravel = 0, leanSum = 0, hipsLeanSum = 0;
+    double stanceTravel = 0, leanSum = 0;
     glm::vec3 footR = ctrl->PlayerParts[6]->transform().position(), footL = ctrl->PlayerParts[9]->transform().position();
     auto angleFrom = [](glm::vec3 a, glm::vec3 b) {
         return glm::degrees(std::acos(std::clamp(glm::dot(glm::normalize(a), glm::normalize(b)), -1.0f, 1.0f)));
@@ -246,7 +246,6 @@ RagdollLabResult runRagdollLab(const RagdollLabOptions& o) {
             for (int arm : {2, 3})
                 r.armMaxDeg = std::max(r.armMaxDeg, double(angleFrom(-ctrl->PlayerParts[size_t(arm)]->transform().up(), {0, -1, 0})));
             leanSum += angleFrom(ctrl->PlayerParts[0]->transform().up(), {0, 1, 0});
-            hipsLeanSum += angleFrom(ctrl->PlayerParts[1]->transform().up(), {0, 1, 0});
             ++gaitFrames;
             r.drift = std::max(r.drift, double(std::abs(com.x - start.x)));
         }
@@ -274,7 +273,6 @@ RagdollLabResult runRagdollLab(const RagdollLabOptions& o) {
     if (!finite(end) || Physics::stats().nonFinite > 0) r.nan = true;
     if (std::abs(r.distance) > 1e-3) r.footSlip = stanceTravel / std::abs(r.distance);
     if (gaitFrames) r.torsoLeanMeanDeg = leanSum / double(gaitFrames);
-    if (gaitFrames && std::getenv("JW_HIPS")) std::fprintf(stderr, "hips lean %.1f\n", hipsLeanSum / double(gaitFrames));
     if (!ctrl->enabled()) {
         r.torsoTiltEnd = angleFrom(ctrl->PlayerParts[0]->transform().up(), {0, 1, 0});
         glm::vec3 mean(0);

@@ -101,17 +101,17 @@ float degreesBetween(glm::quat a, glm::quat b) {
 TEST(RagdollTemplate, ACarHitLetsEveryPartTumble) {
     Standing s;
     ASSERT_GT(Physics::stats().driveRows + Physics::stats().explicitDriveRows, 0) << "standing, the drives work";
+    // The car's knock at the hit: every part thrown sideways, the upper body fastest.
+    glm::quat before[10];
+    for (int i = 0; i < 10; ++i) {
+        before[i] = s.part(i).rotation();
+        s.c->PlayerParts[size_t(i)]->GetComponent<Rigidbody>()->AddForce({i == 0 ? 5.0f : 3.0f, 0, 0}, ForceMode::VelocityChange);
+    }
     s.accident->DisPlace();
     s.frame(); // the joints let go in the frame after the hit
     s.frame();
     EXPECT_EQ(Physics::stats().driveRows, 0);
     EXPECT_EQ(Physics::stats().explicitDriveRows, 0);
-    // The car's knock: every part moving sideways, the upper body fastest.
-    glm::quat before[10];
-    for (int i = 0; i < 10; ++i) {
-        before[i] = s.part(i).rotation();
-        s.c->PlayerParts[size_t(i)]->GetComponent<Rigidbody>()->AddForce({i == 0 ? 6.0f : 3.0f, 0, 0}, ForceMode::VelocityChange);
-    }
     s.seconds(3);
     for (int i : {0, 1, 4, 5, 7, 8}) { // trunk, thighs and shins: the pegs of a body held by its drives
         SCOPED_TRACE(s.c->PlayerParts[size_t(i)]->name());
@@ -134,4 +134,30 @@ TEST(RagdollTemplate, ASideHitThrowsTheBodyDownAndKeepsThePiecesTogether) {
     EXPECT_LT(r.comHeightEnd, 0.3);
     EXPECT_LT(r.partsSpread, 6.0);
     EXPECT_FALSE(r.nan);
+}
+
+// Pressed down into a sit, the figure keeps its upper body above its hips: the lying test by the
+// upper body alone never fires, and it would stay sitting. Its hips sunk towards its feet count
+// as lying too, so it stands up once let go.
+TEST(RagdollTemplate, StandsUpAfterBeingPressedIntoASit) {
+    Standing s;
+    const float standing = s.height();
+    Rigidbody& hips = *s.c->PlayerParts[1]->GetComponent<Rigidbody>();
+    float lowest = standing;
+    bool lay = false;
+    for (int f = 0; f < 48; ++f) { // 0.8 s of a heavy push down on the hips
+        hips.AddForce({0, -900, 0});
+        s.frame();
+        lowest = std::min(lowest, s.height());
+    }
+    ASSERT_LT(lowest, 0.4f) << "it sat down";
+    ASSERT_GT(s.part(0).position().y, s.part(1).position().y + 0.15f) << "sitting, not lying";
+    for (int f = 0; f < 240; ++f) {
+        s.frame();
+        lay = lay || s.c->Fall;
+    }
+    EXPECT_TRUE(lay) << "sitting counted as lying";
+    EXPECT_GT(s.height(), 0.6f) << "standing again after 4 s";
+    EXPECT_FALSE(s.c->Fall);
+    EXPECT_GT(s.part(0).position().y, s.part(1).position().y + 0.2f) << "upright, not lying";
 }
