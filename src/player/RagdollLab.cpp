@@ -271,7 +271,8 @@ RagdollLabResult runRagdollLab(const RagdollLabOptions& o) {
     if (o.shove && lastLying > kShoveStart) r.recovery = lastLying - kShoveStart;
     if (r.physicsSteps) r.explicitRows /= double(r.physicsSteps);
     if (!finite(end) || Physics::stats().nonFinite > 0) r.nan = true;
-    if (std::abs(r.distance) > 1e-3) r.footSlip = stanceTravel / std::abs(r.distance);
+    // Standing still, the feet's millimetres against the body's would read as anything at all.
+    if (std::abs(r.distance) >= 0.5) r.footSlip = stanceTravel / std::abs(r.distance);
     if (gaitFrames) r.torsoLeanMeanDeg = leanSum / double(gaitFrames);
     if (!ctrl->enabled()) {
         r.torsoTiltEnd = angleFrom(ctrl->PlayerParts[0]->transform().up(), {0, 1, 0});

@@ -56,7 +56,7 @@ struct RagdollLabResult {
     double highestPart = 0; // m, after the joints were freed
     double explicitRows = 0; // mean drive rows applied as explicit torques per physics step
     // The gait, while the controller runs.
-    double footSlip = 0;         // stance-foot travel / centre-of-mass travel along z
+    double footSlip = 0;         // stance-foot travel / centre-of-mass travel along z (0 under 0.5 m)
     double armMaxDeg = 0;        // largest angle of an arm from hanging straight down
     double torsoLeanMeanDeg = 0; // mean angle of the upper body from vertical
     double drift = 0;            // m, largest sideways (x) distance of the centre of mass from its start
