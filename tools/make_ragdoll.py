@@ -123,7 +123,7 @@ RIG = {
     "hips": dict(mass=4, size=[0.3, 0.16, 0.18], drive=(600, 100)),  # the controller's Spring600
     # The arms swing free forward and back (the controller drives X with nothing); the limits
     # keep them below the shoulders whatever the body does.
-    "arm": dict(mass=1, radius=0.045, length=0.46, limits=(-40, 55, 30, 25), x=(0, 0), yz=(100, 0)),
+    "arm": dict(mass=1, radius=0.045, length=0.46, limits=(-50, 80, 30, 25), x=(0, 0), yz=(100, 0)),
     # Stiff thighs and knees hold the figure up against the faster-walk push, forward and back
     # (with knees of 400 it sat down walking back at 105 N).
     "thigh": dict(mass=3, radius=0.06, length=0.34, limits=(-30, 90, 5, 15), x=(600, 19), yz=(1427, 30)),
