@@ -137,11 +137,17 @@ def car_model(name, look, active=True):
                [{"type": "BoxCollider", "isTrigger": True, "size": [w, h, l]}], children=kids)
 
 
+CLEARANCE = 0.3
+
+
 def car_template(name, look):
     h = look["h"] + (look["cabin_h"] if not look.get("bus") else 0) + look["wheel"]
     root = obj(name, tag="Car", components=[
         {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
-        {"type": "BoxCollider", "center": [0, h / 2 + 0.05, 0], "size": [look["w"], h, look["l"]]},
+        # The body stops 0.3 m above the road, as a car's does: it strikes a standing figure and
+        # passes over the parts lying after a hit instead of sweeping them down the street.
+        {"type": "BoxCollider", "center": [0, (h + 0.05 + CLEARANCE) / 2, 0],
+         "size": [look["w"], h + 0.05 - CLEARANCE, look["l"]]},
         {"type": "CarMoverForworder"},
     ], children=[car_model("Model", look), car_model("Spare", look, active=False)])
     assign_ids(root, Ids())

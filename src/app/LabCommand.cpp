@@ -10,7 +10,7 @@ namespace jw {
 namespace {
 
 constexpr const char* kUsage =
-    "lab ragdoll [--push forward|back|none] [--seconds S] [--force F] [--shove] [--slowmo] [--free S] "
+    "lab ragdoll [--push forward|back|none] [--seconds S] [--force F] [--shove] [--slowmo] [--free S] [--hit] "
     "[--joystick H] [--iterations N] [--fps N] [--template FILE] [--trace S]";
 
 int labCommand(const Args& args) {
@@ -32,6 +32,7 @@ int labCommand(const Args& args) {
         else if (opt == "--shove") o.shove = true;
         else if (opt == "--slowmo") o.slowmo = true;
         else if (opt == "--free") o.freeAt = r.number(opt, 0, 3600);
+        else if (opt == "--hit") o.hit = true;
         else if (opt == "--joystick") o.joystick = float(r.number(opt, -1, 1));
         else if (opt == "--iterations") o.iterations = int(r.integer(opt, 1, 1000));
         else if (opt == "--fps") o.frameTime = float(1.0 / double(r.integer(opt, 10, 1000)));

@@ -7,6 +7,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/reflect/Reflect.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -50,6 +51,8 @@ void RagdallControlar::Awake() {
     StartLegR2 = joint(kShinR).targetRotation;
     StartLegL1 = joint(kThighL).targetRotation;
     StartLegL2 = joint(kShinL).targetRotation;
+
+    standingHipsHeight_ = hipsAboveFeet();
 
     Spring0 = {0, 0, kInf};
     Spring100 = {100, 0, kInf};
@@ -118,11 +121,20 @@ void RagdallControlar::balance() {
         LegsHeight = 5;
     }
 
-    Fall = partPosition(kHips).y >= partPosition(kUpperBody).y - 0.1f;
+    // Lying: the upper body down at hip height. A figure that sits or kneels keeps its upper body
+    // above its hips and would never count as lying, so it would never stand up again: it counts
+    // too, by its hips having sunk towards its feet. Only a figure lying flat lets its trunk go
+    // limp; a sitting one that did toppled over and lay there, one that keeps it stands up.
+    const bool flat = partPosition(kHips).y >= partPosition(kUpperBody).y - 0.1f;
+    Fall = flat || (standingHipsHeight_ > 0 && hipsAboveFeet() < kSittingShare * standingHipsHeight_);
     if (Fall) {
-        setDrives(kHips, Spring0, Spring0);
+        if (flat) setDrives(kHips, Spring0, Spring0);
         standUp();
     }
+}
+
+float RagdallControlar::hipsAboveFeet() const {
+    return partPosition(kHips).y - std::min(partPosition(kFootR).y, partPosition(kFootL).y);
 }
 
 // Once per frame while lying: the arms stiffen and swing up to push the body.

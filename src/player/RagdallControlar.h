@@ -69,11 +69,18 @@ public:
     void Update() override;
     void FixedUpdate() override;
 
+    // The lying test also holds for a figure that sits or kneels: its hips below this share of
+    // their height above the lower foot at creation (standing). Such a figure keeps its trunk's
+    // drives while it stands up; only one lying flat goes limp.
+    static constexpr float kSittingShare = 0.55f;
+
 private:
+    float standingHipsHeight_ = 0; // at creation
     void readJoystick();
     void computeCentreOfMass();
     void balance();
     void standUp();
+    float hipsAboveFeet() const;
 
     ConfigurableJoint& joint(int part) const { return *JointParts[size_t(part)]; }
     glm::vec3 partPosition(int part) const { return PlayerParts[size_t(part)]->transform().position(); }

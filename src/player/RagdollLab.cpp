@@ -6,13 +6,16 @@
 #include "platform/core/Random.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/ConfigurableJoint.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/ui/Joystick.h"
+#include "player/AccidentEffector.h"
 #include "player/RagdallControlar.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -26,6 +29,13 @@ constexpr double kSlowStart = 1.0, kSlowLength = 2.0;
 
 const char* kGround = R"({"objects":[{"id":1,"name":"Ground","transform":{"position":[0,-0.5,0]},
     "components":[{"type":"BoxCollider","size":[40,1,400],"friction":1}]}]})";
+
+// A sedan's body as the car templates have it: root on the road, 4.2 m long (along x here),
+// 1.9 m wide, from 0.3 m above the road to 1.76 m; kinematic as every car is, tagged as the
+// contact handler knows cars.
+const char* kCar = R"({"objects":[{"id":1,"name":"Car","tag":"Car","components":[
+    {"type":"Rigidbody","isKinematic":true,"useGravity":false},
+    {"type":"BoxCollider","center":[0,1.03,0],"size":[4.2,1.46,1.9]}]}]})";
 
 bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -61,19 +71,57 @@ public:
             out->separation = std::max(out->separation, double(glm::length(j->anchorWorld() - j->connectedAnchorWorld())));
         }
         if (!ctrl->enabled()) return;
+        for (int i : {4, 7}) {
+            const ConfigurableJoint& j = *joints[size_t(i)];
+            const float a = j.currentAngles().x;
+            if (j.angularXMotion == ConfigurableJointMotion::Limited &&
+                (a > j.highAngularXLimit - kNearLimit || a < j.lowAngularXLimit + kNearLimit))
+                stepAtLimit = true;
+        }
         countStart(ctrl->StepR, stepR, +1);
         countStart(ctrl->StepL, stepL, -1);
     }
+    void finish() {
+        if (out->steps > 0 && stepAtLimit) ++out->thighLimitSteps;
+    }
 
 private:
+    static constexpr float kNearLimit = 5; // degrees (a limit gives a little under load)
+    bool stepAtLimit = false;
+
     void countStart(bool now, bool& before, int leg) {
         if (now && !before) {
+            if (out->steps > 0 && stepAtLimit) ++out->thighLimitSteps;
+            stepAtLimit = false;
             ++out->steps;
             (leg > 0 ? out->stepsRight : out->stepsLeft)++;
             if (lastLeg == -leg) ++out->alternations;
             lastLeg = leg;
         }
         before = now;
+    }
+};
+
+// Drives the car across the figure's path at lane speed, timed so that its front reaches the
+// player's trigger at kHitTime; until shortly before, it keeps to the lane the figure is in. Its
+// body meeting the player's trigger is the hit, as in a level.
+class LabCar final : public Component {
+public:
+    const RagdallControlar* ctrl = nullptr;
+    RagdollLabResult* out = nullptr;
+    std::function<void()> onHit;
+    float z = 0;
+
+    void FixedUpdate() override {
+        const double t = Time::time() + Time::deltaTime(); // where the car is at the end of this step
+        if (t < kHitTime - 0.3) z = ctrl->COM.z;
+        const float front = -0.26f - float(kLaneSpeed * (kHitTime - t)); // the trigger's radius
+        transform().setPosition({front - 2.1f, 0, z});
+    }
+    void OnTriggerEnter(Collider& other) override {
+        if (out->hitAt >= 0 || other.gameObject().tag() != "Player") return;
+        out->hitAt = Time::time();
+        onHit();
     }
 };
 
@@ -138,20 +186,40 @@ RagdollLabResult runRagdollLab(const RagdollLabOptions& o) {
         pad->AddComponent<Joystick>()->setExternal({o.joystick, 0});
     }
 
+    // The accident is the character's own (the skins carry one); the bare template gets one here.
+    AccidentEffector* accident = root->GetComponent<AccidentEffector>();
+    if (!accident) accident = root->AddComponent<AccidentEffector>();
+    accident->GetJoints();
+    auto letGo = [&] {
+        // The push stops too: the interface hides the steering controls when a level ends.
+        probe->pushUntil = std::min(probe->pushUntil, Time::time());
+        accident->DisPlace();
+    };
+    if (o.hit) {
+        SceneData car;
+        car.file = "lab car";
+        car.json = Json::parse(kCar);
+        Scene* carScene = e.loadSceneDataNow(car, true);
+        SceneObject* carObj = carScene ? carScene->find("Car") : nullptr;
+        if (!carObj) throw std::runtime_error("lab: the car did not load");
+        auto* lc = carObj->AddComponent<LabCar>();
+        lc->ctrl = ctrl;
+        lc->out = &r;
+        lc->onHit = letGo;
+    }
+
     const glm::vec3 start = centreOfMass(*ctrl);
     r.comHeightMin = start.y;
     const long frames = long(std::llround(o.seconds / o.frameTime));
-    long uprightFrames = 0;
+    const long freeFrame = o.freeAt >= 0 ? long(std::llround(o.freeAt / o.frameTime)) : -1;
+    long uprightFrames = 0, gaitFrames = 0;
     bool wasFallen = false;
     double lastLying = -1;
-    long freeFrame = o.freeAt >= 0 ? long(std::llround(o.freeAt / o.frameTime)) : -1;
-    struct Link {
-        Transform* child;
-        glm::vec3 anchor;
-        Transform* parent; // null: the world
-        glm::vec3 connected;
+    double stanceTravel = 0, leanSum = 0;
+    glm::vec3 footR = ctrl->PlayerParts[6]->transform().position(), footL = ctrl->PlayerParts[9]->transform().position();
+    auto angleFrom = [](glm::vec3 a, glm::vec3 b) {
+        return glm::degrees(std::acos(std::clamp(glm::dot(glm::normalize(a), glm::normalize(b)), -1.0f, 1.0f)));
     };
-    std::vector<Link> links;
     for (long f = 0; f < frames; ++f) {
         const double real = double(f) * o.frameTime;
         if (o.slowmo) {
@@ -159,37 +227,43 @@ RagdollLabResult runRagdollLab(const RagdollLabOptions& o) {
             Time::setTimeScale(slow ? 0.2f : 1.0f);
             Time::setFixedDeltaTime(slow ? 0.004f : 0.02f);
         }
-        if (f == freeFrame) {
-            // What a car hit does: the controller off now, the joints let go a frame later. The
-            // push stops too (the interface hides the steering controls when a level ends).
-            ctrl->setEnabled(false);
-            probe->pushUntil = std::min(probe->pushUntil, Time::time());
-        } else if (freeFrame >= 0 && f == freeFrame + 1) {
-            for (ConfigurableJoint* j : probe->joints) {
-                Rigidbody* c = j->connectedBody.get();
-                links.push_back({&j->transform(), j->anchor, c ? &c->transform() : nullptr,
-                                 c ? c->transform().InverseTransformPoint(j->connectedAnchorWorld()) : j->connectedAnchorWorld()});
-                j->connectedBody = nullptr;
-                j->connectedAnchor = j->transform().position();
-                j->FreeAllMotions();
-            }
-        }
+        if (f == freeFrame) letGo();
+        const bool walking = ctrl->enabled();
         e.runFrame(o.frameTime);
         ++r.frames;
-        if (!ctrl->Fall) ++uprightFrames;
-        else lastLying = real + o.frameTime;
+        const glm::vec3 com = centreOfMass(*ctrl);
+        const bool low = com.y < kUprightComHeight;
+        if (!ctrl->Fall && !low) ++uprightFrames;
+        if (ctrl->Fall || low) lastLying = real + o.frameTime;
         if (ctrl->Fall && !wasFallen && ctrl->enabled()) ++r.falls;
         wasFallen = ctrl->Fall;
-        const glm::vec3 com = centreOfMass(*ctrl);
         r.comHeightMin = std::min(r.comHeightMin, double(com.y));
+        const glm::vec3 fr = ctrl->PlayerParts[6]->transform().position(), fl = ctrl->PlayerParts[9]->transform().position();
+        if (walking && ctrl->enabled()) {
+            // The foot that was lower bears the weight; what it slides is slip.
+            const glm::vec3 d = footR.y <= footL.y ? fr - footR : fl - footL;
+            stanceTravel += std::hypot(d.x, d.z);
+            for (int arm : {2, 3})
+                r.armMaxDeg = std::max(r.armMaxDeg, double(angleFrom(-ctrl->PlayerParts[size_t(arm)]->transform().up(), {0, -1, 0})));
+            leanSum += angleFrom(ctrl->PlayerParts[0]->transform().up(), {0, 1, 0});
+            ++gaitFrames;
+            r.drift = std::max(r.drift, double(std::abs(com.x - start.x)));
+        }
+        footR = fr;
+        footL = fl;
         if (o.traceEvery > 0 && f % std::max(1L, long(std::llround(o.traceEvery / o.frameTime))) == 0) {
-            const glm::vec3 fr = ctrl->PlayerParts[6]->transform().position(), fl = ctrl->PlayerParts[9]->transform().position();
-            std::fprintf(stderr, "t %.2f com %.3f %.3f %.3f feet %.3f %.3f %s%s%s%s%s%s sep %.3f v %.2f\n", real + o.frameTime,
-                         com.x, com.y, com.z, fr.z, fl.z, ctrl->WalkF ? "F" : "-", ctrl->WalkB ? "B" : "-",
-                         ctrl->Falling ? "X" : "-", ctrl->Fall ? "L" : "-", ctrl->StepR ? "r" : "-",
-                         ctrl->StepL ? "l" : "-", r.separation, r.maxSpeed);
+            std::fprintf(stderr, "t %.2f com %.3f %.3f %.3f feet %.3f %.3f %s%s%s%s%s%s sep %.3f v %.2f footy %.3f %.3f\n",
+                         real + o.frameTime, com.x, com.y, com.z, fr.z, fl.z, ctrl->WalkF ? "F" : "-",
+                         ctrl->WalkB ? "B" : "-", ctrl->Falling ? "X" : "-", ctrl->Fall ? "L" : "-",
+                         ctrl->StepR ? "r" : "-", ctrl->StepL ? "l" : "-", r.separation, r.maxSpeed, fr.y, fl.y);
         }
     }
+    if (o.traceEvery > 0)
+        for (int i = 0; i < 10; ++i) {
+            const glm::vec3 p = ctrl->PlayerParts[size_t(i)]->transform().position();
+            std::fprintf(stderr, "part %d %s %.3f %.3f %.3f\n", i, ctrl->PlayerParts[size_t(i)]->name().c_str(), p.x, p.y, p.z);
+        }
+    probe->finish();
     const glm::vec3 end = centreOfMass(*ctrl);
     r.distance = end.z - start.z;
     r.comHeightEnd = end.y;
@@ -197,27 +271,32 @@ RagdollLabResult runRagdollLab(const RagdollLabOptions& o) {
     if (o.shove && lastLying > kShoveStart) r.recovery = lastLying - kShoveStart;
     if (r.physicsSteps) r.explicitRows /= double(r.physicsSteps);
     if (!finite(end) || Physics::stats().nonFinite > 0) r.nan = true;
-    for (const Link& l : links) {
-        const glm::vec3 a = l.child->TransformPoint(l.anchor);
-        const glm::vec3 b = l.parent ? l.parent->TransformPoint(l.connected) : l.connected;
-        if (l.parent) r.freedGap = std::max(r.freedGap, double(glm::length(a - b)));
-    }
-    if (!links.empty())
+    // Standing still, the feet's millimetres against the body's would read as anything at all.
+    if (std::abs(r.distance) >= 0.5) r.footSlip = stanceTravel / std::abs(r.distance);
+    if (gaitFrames) r.torsoLeanMeanDeg = leanSum / double(gaitFrames);
+    if (!ctrl->enabled()) {
+        r.torsoTiltEnd = angleFrom(ctrl->PlayerParts[0]->transform().up(), {0, 1, 0});
+        glm::vec3 mean(0);
+        for (Rigidbody* rb : probe->bodies) mean += rb->transform().position() / float(probe->bodies.size());
+        for (Rigidbody* rb : probe->bodies) r.partsSpread = std::max(r.partsSpread, double(glm::length(rb->transform().position() - mean)));
         for (Rigidbody* rb : probe->bodies) r.highestPart = std::max(r.highestPart, double(rb->transform().position().y));
+    }
     e.reset();
     return r;
 }
 
 std::string toJson(const RagdollLabResult& r) {
-    char buf[1024];
+    char buf[2048];
     std::snprintf(buf, sizeof buf,
                   "{\"distance\":%.3f,\"upright\":%.3f,\"falls\":%d,\"steps\":%d,\"steps_right\":%d,\"steps_left\":%d,"
                   "\"alternations\":%d,\"max_speed\":%.3f,\"nan\":%s,\"separation\":%.4f,\"com_height_min\":%.3f,"
-                  "\"com_height_end\":%.3f,\"recovery\":%.3f,\"freed_gap\":%.3f,\"highest_part\":%.3f,"
-                  "\"explicit_rows\":%.2f,\"frames\":%ld,\"physics_steps\":%ld}",
+                  "\"com_height_end\":%.3f,\"recovery\":%.3f,\"foot_slip\":%.3f,\"arm_max_deg\":%.1f,"
+                  "\"torso_lean_mean_deg\":%.1f,\"drift\":%.3f,\"hit_at\":%.3f,\"torso_tilt_end\":%.1f,"
+                  "\"thigh_limit_steps\":%d,\"parts_spread\":%.3f,\"highest_part\":%.3f,\"explicit_rows\":%.2f,\"frames\":%ld,\"physics_steps\":%ld}",
                   r.distance, r.upright, r.falls, r.steps, r.stepsRight, r.stepsLeft, r.alternations, r.maxSpeed,
-                  r.nan ? "true" : "false", r.separation, r.comHeightMin, r.comHeightEnd, r.recovery, r.freedGap,
-                  r.highestPart, r.explicitRows, r.frames, r.physicsSteps);
+                  r.nan ? "true" : "false", r.separation, r.comHeightMin, r.comHeightEnd, r.recovery, r.footSlip,
+                  r.armMaxDeg, r.torsoLeanMeanDeg, r.drift, r.hitAt, r.torsoTiltEnd, r.thighLimitSteps, r.partsSpread, r.highestPart,
+                  r.explicitRows, r.frames, r.physicsSteps);
     return buf;
 }
 
