@@ -34,6 +34,7 @@
 #include "level/PlayerStatusManager.h"
 #include "level/StoredSettingsNameManager.h"
 #include "platform/assets/Assets.h"
+#include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -67,7 +68,10 @@ int sceneOnly(const std::string& scene, double seconds, long seed) {
         throw UsageError(err.what());
     }
     const long frames = long(seconds / kFrame + 0.5);
-    for (long i = 0; i < frames; ++i) e.runFrame(kFrame);
+    for (long i = 0; i < frames; ++i) {
+        e.runFrame(kFrame);
+        Audio::update(kFrame);
+    }
     std::printf("{\"scene\":\"%s\",\"seconds\":%.3f,\"frames\":%ld,\"objects\":%zu}\n", scene.c_str(),
                 Time::realtimeSinceStartup(), frames, e.activeScene() ? e.activeScene()->objectCount() : 0);
     e.reset();
@@ -226,6 +230,8 @@ public:
             if (rec_) rec_->frame(dt);
         }
         Engine::get().runFrame(dt);
+        // Sounds run their course as with a device, so finished voices free their slots.
+        Audio::update(dt);
         if (loads_.failed()) throw SceneLoadFailed{};
     }
     void resetBot() {
