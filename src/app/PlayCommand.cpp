@@ -103,10 +103,10 @@ int playCommand(const Args& args) {
     if (keys) bo.hands = loop.hands();
     else if (rec) bo.hands = rec->hands();
     loop.run(frames, bot ? botStep(bo) : std::function<void()>{});
-    endSession();
+    const int status = endSessionStatus("play");
     if (rec && !rec->close()) throw UsageError("--record: could not write the whole replay");
     if (stats) std::printf("%s\n", loop.stats().json().c_str());
-    return 0;
+    return status;
 }
 
 int shotCommand(const Args& args) {
@@ -198,13 +198,13 @@ int shotCommand(const Args& args) {
     else if (rec) bo.hands = rec->hands();
     loop.run(frames, bot ? botStep(bo) : std::function<void()>{});
     const bool ok = loop.screenshot(out);
-    endSession();
+    const int status = endSessionStatus("shot");
     if (rec && !rec->close()) throw UsageError("--record: could not write the whole replay");
     if (!ok) throw UsageError(out + ": could not write the picture");
     if (!audio.empty() && !Audio::takeCapture().saveWav(audio)) throw UsageError(audio + ": could not write the sound");
     if (stats) std::printf("%s\n", loop.stats().json().c_str());
     else std::printf("%s\n", out.c_str());
-    return 0;
+    return status;
 }
 
 const CommandRegistrar regPlay("play", "[play] [--level C-N] [--data-dir DIR] [--ab MapAndBonus=on|off] [--ads video|instant|none] [--size WxH] [--bot [human|reckless|idle] [keys]] [--record FILE] [--frames N] [--stats]", playCommand);

@@ -49,6 +49,13 @@ bool endSession() {
     return Settings::flush();
 }
 
+int endSessionStatus(const char* command) {
+    if (endSession()) return 0;
+    std::fprintf(stderr, "jaywalk %s: progress not saved to %s (%s)\n", command, Settings::path().c_str(),
+                 Settings::saveError().c_str());
+    return 1;
+}
+
 std::function<void()> botStep(const BotOptions& o) { return makeBotStep(o); }
 
 } // namespace jw

@@ -27,6 +27,9 @@ void startSession(const SessionOptions& o);
 // Tears the run down, then gives a save that failed during it one more try. True when the
 // stored settings are on disk (always true in memory).
 bool endSession();
+// endSession() for a command's last step: a save that still failed is named on stderr, and the
+// command then exits with 1 ("the run finished but its progress could not be saved").
+int endSessionStatus(const char* command);
 // A bot's per-frame step for the window loop. `o.hands`: how it reaches the game (null: through
 // the interface's pointer routing; WindowLoop::hands(): the window's keyboard and mouse).
 std::function<void()> botStep(const BotOptions& o);

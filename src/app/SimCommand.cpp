@@ -469,13 +469,9 @@ int simCommand(const Args& args) {
         endSession();
         throw;
     }
-    const bool saved = endSession();
+    const int status = endSessionStatus("sim");
     if (rec && !rec->close()) throw UsageError("--record: could not write the whole replay");
-    if (!saved) {
-        std::fprintf(stderr, "jaywalk sim: progress not saved to %s (%s)\n", Settings::path().c_str(),
-                     Settings::saveError().c_str());
-        return 1;
-    }
+    if (status) return status;
     return 0;
 }
 
