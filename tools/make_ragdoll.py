@@ -27,9 +27,7 @@ import os
 import subprocess
 import sys
 
-from scene_kit import find_jaywalk, run
-
-ASSETS = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "assets")
+from scene_kit import ASSETS, find_jaywalk, run
 
 INF = "inf"  # JSON has no infinity; the drive reader takes this string
 

@@ -17,7 +17,10 @@ import struct
 import sys
 import zlib
 
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "sprites")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from scene_kit import ASSETS  # noqa: E402
+
+OUT = os.path.join(ASSETS, "sprites")
 
 # ----------------------------------------------------------------------------- PNG and canvas
 

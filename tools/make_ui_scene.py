@@ -18,7 +18,7 @@ import sys
 import character_kit
 import scene_kit
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
+ROOT = scene_kit.ASSETS
 
 # Palette (sRGB, straight alpha)
 WHITE = [1, 1, 1, 1]

@@ -3,11 +3,14 @@ the engine's JSON scene format writes them (see src/platform/assets/SceneIO.h)."
 
 import json
 import os
+import shutil
 import subprocess
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-ASSETS = os.path.join(ROOT, "assets")
+# The data folder the scripts write, found as the game finds it: JW_ASSETS when set, else this
+# checkout's assets/ (the scripts live in the source tree, never in an installed prefix).
+ASSETS = os.path.abspath(os.environ.get("JW_ASSETS") or os.path.join(ROOT, "assets"))
 
 
 def mat(name):
@@ -72,20 +75,25 @@ def write_json(path, data):
 
 
 def run(cmd):
-    """Runs a command from the repository root; stops the script with its output on failure."""
-    r = subprocess.run(cmd, cwd=ROOT, capture_output=True, text=True)
+    """Runs a command from the repository root; stops the script with its output on failure.
+    The binary is pointed at the same data folder as the script, whichever checkout built it."""
+    env = dict(os.environ, JW_ASSETS=ASSETS)
+    r = subprocess.run(cmd, cwd=ROOT, capture_output=True, text=True, env=env)
     if r.returncode != 0:
         sys.stderr.write(f"{' '.join(cmd)}: exit {r.returncode}\n{r.stdout}{r.stderr}")
         raise SystemExit(1)
 
 
 def find_jaywalk(given=None, build_dirs=("build",)):
-    """The jaywalk binary to check and format generated files with: `given`, else the first of
-    <repo>/<build dir>/jaywalk that exists, else None."""
+    """The jaywalk binary to check and format generated files with: `given`, else $JW_JAYWALK,
+    else the first of <repo>/<build dir>/jaywalk that exists, else an installed `jaywalk` on the
+    PATH (or in /usr/games), else None."""
     if given:
         return given
+    if os.environ.get("JW_JAYWALK"):
+        return os.environ["JW_JAYWALK"]
     for b in build_dirs:
         c = os.path.join(ROOT, b, "jaywalk")
         if os.path.exists(c):
             return c
-    return None
+    return shutil.which("jaywalk") or shutil.which("jaywalk", path="/usr/games")

@@ -1,24 +1,26 @@
 #include "app/App.h"
 
 #include "app/Commands.h"
+#include "app/Help.h"
+#include "platform/assets/AssetDir.h"
+#include "platform/assets/Assets.h"
 #include "platform/core/Log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 
 namespace jw {
 
-static void printHelp() {
-    std::printf("jaywalk %s: push a self-balancing ragdoll across busy streets.\n\nUsage:\n", JW_VERSION);
-    for (const auto& c : commands()) std::printf("  jaywalk %s\n", c.usage.c_str());
-    std::printf("  jaywalk --help | --version\n");
+static bool asksForHelp(const Args& args) {
+    return std::any_of(args.begin(), args.end(), [](const std::string& a) { return a == "--help" || a == "-h"; });
 }
 
 int runApp(int argc, char** argv) {
     Args args(argv + 1, argv + argc);
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
-        printHelp();
+        std::fputs(programHelp().c_str(), stdout);
         return 0;
     }
     if (!args.empty() && args[0] == "--version") {
@@ -33,10 +35,21 @@ int runApp(int argc, char** argv) {
     }
     for (const auto& c : commands()) {
         if (c.name != name) continue;
+        if (asksForHelp(args)) {
+            const std::string help = commandHelp(name);
+            std::fputs(help.empty() ? ("usage: jaywalk " + c.usage + "\n").c_str() : help.c_str(), stdout);
+            return 0;
+        }
+        // Every command reads the game's data; without it nothing would work, so say where it was
+        // looked for instead of failing later on a missing scene.
+        if (!Assets::exists("build.json")) {
+            std::fprintf(stderr, "jaywalk: %s\n", findGameAssetDir().problem().c_str());
+            return 2;
+        }
         try {
             return c.fn(args);
         } catch (const UsageError& e) {
-            std::fprintf(stderr, "jaywalk %s: %s\n", name.c_str(), e.what());
+            std::fprintf(stderr, "jaywalk %s: %s (see jaywalk %s --help)\n", name.c_str(), e.what(), name.c_str());
             return 2;
         } catch (const std::exception& e) {
             std::fprintf(stderr, "jaywalk %s: %s\n", name.c_str(), e.what());

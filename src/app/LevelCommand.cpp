@@ -4,6 +4,7 @@
 #include "platform/assets/SceneIO.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Random.h"
 #include "platform/core/Scene.h"
 
 #include <dirent.h>
@@ -116,8 +117,18 @@ Scene& openForEditing(const std::string& rel) {
     return *e.loadSceneFileNow(rel, false);
 }
 
-int runCommand(const Args& a) {
-    if (a.size() != 3) throw UsageError("usage: jaywalk level run FILE OBJECT-PATH COMMAND");
+int runCommand(const Args& given) {
+    // The random design-time commands (the car sorter, the deactivator) draw from the engine's
+    // generator: a seed rolls them again, the default repeats the last roll.
+    Args a;
+    uint64_t seed = 1;
+    OptionReader r(given);
+    while (!r.done()) {
+        const std::string w = r.next();
+        if (w == "--seed") seed = uint64_t(r.integer(w, 0, 1L << 40));
+        else a.push_back(w);
+    }
+    if (a.size() != 3) throw UsageError("usage: jaywalk level run FILE OBJECT-PATH COMMAND [--seed N]");
     const std::string rel = assetRelative(a[0]);
     if (!isSceneLike(rel)) throw UsageError(a[0] + ": design-time commands run on scene or template files");
     Scene* scene = nullptr;
@@ -132,6 +143,7 @@ int runCommand(const Args& a) {
         const ClassInfo* info = c->classInfo();
         const OpInfo* op = info ? info->findOp(a[2]) : nullptr;
         if (!op || !op->command) continue;
+        Random::InitState(seed);
         op->call(*c, nullptr);
         writeFileAtomically(Assets::fullPath(rel), saveSceneText(*scene));
         std::printf("%s: ran %s.%s on %s and saved\n", rel.c_str(), info->name.c_str(), a[2].c_str(), a[1].c_str());

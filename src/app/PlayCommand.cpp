@@ -5,6 +5,7 @@
 #include "app/LevelNames.h"
 #include "app/Replay.h"
 #include "app/Session.h"
+#include "app/UserConfig.h"
 #include "app/WindowLoop.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
@@ -70,10 +71,15 @@ int playCommand(const Args& args) {
     bool stats = false, bot = false, keys = false;
     BotOptions bo;
     std::string record;
+    const std::string configPath = UserConfig::defaultPath();
+    UserConfig config = UserConfig::load(configPath);
+    std::optional<glm::ivec2> size;
     while (!r.done()) {
         const std::string o = r.next();
         if (sessionOption(o, r, session, level)) continue;
-        if (o == "--size") wo.size = parseSize(o, r.value(o));
+        if (o == "--size") size = parseSize(o, r.value(o));
+        else if (o == "--fullscreen") config.fullscreen = true;
+        else if (o == "--windowed") config.fullscreen = false;
         else if (o == "--record") record = r.value(o);
         else if (o == "--frames") frames = r.integer(o, 1, 10000000);
         else if (o == "--stats") stats = true;
@@ -84,6 +90,9 @@ int playCommand(const Args& args) {
         else throw UsageError("unknown option " + o);
     }
     wo.keepFigures = stats;
+    wo.size = size ? *size : config.windowSize.value_or(glm::ivec2(0)); // zero: fit the screen
+    wo.position = config.windowPosition;
+    wo.fullscreen = config.fullscreen;
     const int index = level.empty() ? 0 : levelIndexOrThrow(level);
     if (!Window::displayAvailable())
         throw UsageError("no display to open a window on; `jaywalk sim` plays headless");
@@ -93,16 +102,29 @@ int playCommand(const Args& args) {
     std::string err;
     if (!loop.open(wo, &err)) throw UsageError("cannot open a window: " + err + " (`jaywalk sim` plays headless)");
     if (!Audio::openDevice(&err)) Log::warn("no sound: ", err);
-    const auto rec = startRecording(record, "play", session, index, wo.size);
+    Audio::mixer().setEffectsVolume(config.effectsVolume);
+    Audio::mixer().setMusicVolume(config.musicVolume);
+    // The window's size is the screen's business unless given; what opened is what is played.
+    const glm::ivec2 screen = loop.app().size();
+    const auto rec = startRecording(record, "play", session, index, screen);
     loop.setRecord(rec.get());
     Engine::get().loadSceneNow(index, false);
     // A person watching a bot play: it plays on from level to level, as the game would go.
-    bo.screen = glm::vec2(wo.size);
+    bo.screen = glm::vec2(screen);
     bo.seed = session.seed;
     bo.declineOffers = session.ads == "none";
     if (keys) bo.hands = loop.hands();
     else if (rec) bo.hands = rec->hands();
     loop.run(frames, bot ? botStep(bo) : std::function<void()>{});
+    // The window as the player left it; a full-screen one keeps the windowed size and place
+    // it had before, for the day it is windowed again.
+    const Window& window = loop.app().window();
+    config.fullscreen = window.fullscreen();
+    if (!config.fullscreen) {
+        config.windowSize = window.size();
+        config.windowPosition = window.position();
+    }
+    if (!config.save(configPath, &err)) Log::warn("config: not saved: ", err);
     const int status = endSessionStatus("play");
     if (rec && !rec->close()) throw UsageError("--record: could not write the whole replay");
     if (stats) std::printf("%s\n", loop.stats().json().c_str());

@@ -3,6 +3,7 @@
 #include "app/Replay.h"
 #include "app/Stats.h"
 
+#include "feedback/FpsViewer.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
@@ -37,6 +38,8 @@ bool WindowLoop::open(const WindowLoopOptions& o, std::string* error) {
     options_ = o;
     GlAppOptions ao;
     ao.window.size = o.size;
+    ao.window.position = o.position;
+    ao.window.fullscreen = o.fullscreen;
     ao.window.hidden = o.hidden;
     ao.window.vsync = !o.fixedStep;
     if (!app_.init(ao, error)) return false;
@@ -232,9 +235,31 @@ void WindowLoop::handlePausePointer() {
     else if (l.quit.contains(Input::pointerPosition())) quit_ = true;
 }
 
+// Keys and pad on the pause panel: Up/Down choose, Enter presses the choice, Q quits; the pad's
+// A resumes and its Back quits.
+void WindowLoop::handlePauseKeys() {
+    if (Input::keyPressed(Key::Up) || Input::keyPressed(Key::W)) pauseChoice_ = 0;
+    if (Input::keyPressed(Key::Down) || Input::keyPressed(Key::S)) pauseChoice_ = 1;
+    if (Input::keyPressed(Key::Q) || Input::padPressed(PadButton::Back)) quit_ = true;
+    else if (Input::padPressed(PadButton::South)) setPaused(false);
+    else if (Input::keyPressed(Key::Enter) || Input::keyPressed(Key::Space)) {
+        if (pauseChoice_ == 1) quit_ = true;
+        else setPaused(false);
+    }
+}
+
+// The readout is an object of each level scene, authored inactive; the choice outlives the level.
+void WindowLoop::showFrameRate(bool show) {
+    showFps_ = show;
+    fpsScene_ = Engine::get().activeScene();
+    for (Component* c : Engine::get().components())
+        if (auto* f = dynamic_cast<FpsViewer*>(c)) f->gameObject().SetActive(show);
+}
+
 void WindowLoop::setPaused(bool p) {
     if (p == paused_) return;
     paused_ = p;
+    pauseChoice_ = 0;
     Audio::mixer().setPaused(p);
     // The tap that resumes is not also a tap on the game.
     if (!p) Input::reset();
@@ -257,6 +282,13 @@ void WindowLoop::drawPausePanel() {
     auto& title = frame_.addText({l.panel.x, l.panel.y + s.y * 0.03f, l.panel.w, s.y * 0.08f}, "Paused", s.y * 0.055f,
                                  glm::vec4(0.18f, 0.22f, 0.35f, 1));
     (void)title;
+    // The choice Enter would press stands out with a light rim.
+    const PixelRect& chosen = pauseChoice_ == 0 ? l.resume : l.quit;
+    const float rim = chosen.h * 0.08f;
+    auto& ring = frame_.addImage({chosen.x - rim, chosen.y - rim, chosen.w + 2 * rim, chosen.h + 2 * rim},
+                                 glm::vec4(1, 0.93f, 0.55f, 1), Sprite::get("sprites/rounded_white.png"));
+    ring.sliced = true;
+    ring.borderScale = chosen.h / 128.0f;
     button("sprites/button_green.png", l.resume, "Resume");
     button("sprites/button_red.png", l.quit, "Quit");
 }
@@ -300,8 +332,13 @@ void WindowLoop::run(long frames, const std::function<void()>& beforeFrame) {
         // Escape toggles the pause; losing the window pauses (and a tap resumes).
         else if (Input::keyPressed(Key::Escape) || Input::padPressed(PadButton::Start)) setPaused(!paused_);
         else if (app_.focusLost()) setPaused(true);
-        else if (paused_) handlePausePointer();
+        else if (paused_) {
+            handlePausePointer();
+            handlePauseKeys();
+        }
         if (quit_) break;
+        if (Input::keyPressed(Key::F3)) showFrameRate(!showFps_);
+        else if (showFps_ && Engine::get().activeScene() != fpsScene_) showFrameRate(true);
         // The bot stands in for the player's hand: what it costs is not the game's.
         if (beforeFrame && !options_.replay) beforeFrame();
         static const long traceFrame = std::getenv("JW_TRACE_ALLOCS") ? std::atol(std::getenv("JW_TRACE_ALLOCS")) : -1;

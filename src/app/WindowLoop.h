@@ -15,6 +15,7 @@
 #include "platform/render/gl/GlApp.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace jw {
@@ -27,8 +28,12 @@ class ReplayReader;
 // Runs once a frame before the engine's frame; a replay of a window run does the same.
 void mapKeysToControls();
 
+class Scene;
+
 struct WindowLoopOptions {
-    glm::ivec2 size{540, 960};
+    glm::ivec2 size{540, 960}; // zero: fit the screen
+    std::optional<glm::ivec2> position; // none: centred
+    bool fullscreen = false;
     bool hidden = false;
     bool fixedStep = false; // screenshots: every frame advances exactly 1/60 s
     bool keepFigures = true; // per-frame CPU time and allocations, for stats()
@@ -58,12 +63,17 @@ private:
     void drawFrame();
     void drawPausePanel();
     void handlePausePointer();
+    void handlePauseKeys();
+    void showFrameRate(bool show);
     void setPaused(bool p);
 
     GlApp app_;
     RenderFrame frame_;
     WindowLoopOptions options_;
     bool paused_ = false;
+    int pauseChoice_ = 0; // 0 Resume, 1 Quit: what Enter presses on the pause panel
+    bool showFps_ = false; // F3: the levels' frame-rate readout, authored hidden
+    const Scene* fpsScene_ = nullptr; // the scene the readout was last shown or hidden in
     bool quit_ = false;
     RunStats stats_;
 };

@@ -1,5 +1,6 @@
 #include "platform/core/Engine.h"
 
+#include "platform/assets/AssetDir.h"
 #include "platform/assets/SceneIO.h"
 #include "platform/assets/detail/Staging.h"
 #include "platform/core/Log.h"
@@ -19,12 +20,7 @@ Engine& Engine::get() {
     return e;
 }
 
-Engine::Engine() {
-#ifdef JW_ASSET_DIR
-    assetRoot_ = JW_ASSET_DIR;
-#endif
-    if (const char* env = std::getenv("JW_ASSETS")) assetRoot_ = env;
-}
+Engine::Engine() { assetRoot_ = findGameAssetDir().dir; }
 
 Engine::~Engine() {
     shuttingDown_ = true;

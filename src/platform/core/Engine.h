@@ -46,7 +46,7 @@ class Engine {
 public:
     static Engine& get();
 
-    // Asset folder (defaults to the source tree's assets/); resets nothing.
+    // Asset folder (found next to the executable: platform/assets/AssetDir.h); resets nothing.
     void setAssetRoot(std::string dir);
     const std::string& assetRoot() const { return assetRoot_; }
 

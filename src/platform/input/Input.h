@@ -10,7 +10,7 @@
 namespace jw {
 
 enum class Key : uint8_t {
-    Up, Down, Left, Right, W, A, S, D, Space, Enter, Escape, F11, Count
+    Up, Down, Left, Right, W, A, S, D, Space, Enter, Escape, F11, F3, Q, Count
 };
 
 enum class PadButton : uint8_t { South, East, West, North, Start, Back, Count };

@@ -121,6 +121,12 @@ bool GlApp::pumpEvents() {
         case SDL_SCANCODE_F11:
             out = Key::F11;
             return true;
+        case SDL_SCANCODE_F3:
+            out = Key::F3;
+            return true;
+        case SDL_SCANCODE_Q:
+            out = Key::Q;
+            return true;
         default:
             return false;
         }

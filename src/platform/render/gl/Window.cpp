@@ -1,8 +1,14 @@
 #include "platform/render/gl/Window.h"
 
+#include "platform/assets/Assets.h"
+#include "platform/core/Log.h"
+
 #include <SDL.h>
 #include <epoxy/gl.h>
+#include <stb_image.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace jw {
@@ -12,6 +18,42 @@ bool Window::displayAvailable() {
     const char* w = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (w && *w);
 }
+
+glm::ivec2 Window::fitToScreen(glm::ivec2 usable) {
+    float h = std::floor(float(usable.y) * 0.9f);
+    h = std::min(h, std::floor(float(usable.x) * 0.9f) * 16.0f / 9.0f);
+    const int height = std::max(int(h), 64);
+    return {std::max(height * 9 / 16, 36), height};
+}
+
+namespace {
+
+// The display whose usable area holds `p`, or -1.
+int displayAt(glm::ivec2 p) {
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect r;
+        if (SDL_GetDisplayUsableBounds(i, &r) == 0 && p.x >= r.x && p.y >= r.y && p.x < r.x + r.w && p.y < r.y + r.h)
+            return i;
+    }
+    return -1;
+}
+
+void setIcon(SDL_Window* window, const std::string& rel) {
+    if (rel.empty()) return;
+    int w = 0, h = 0, n = 0;
+    stbi_uc* px = stbi_load(Assets::fullPath(rel).c_str(), &w, &h, &n, 4);
+    if (!px) {
+        Log::warnOnce("window-icon", "window: no icon (", rel, ": ", stbi_failure_reason(), ")");
+        return;
+    }
+    if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px, w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32)) {
+        SDL_SetWindowIcon(window, s); // SDL keeps its own copy
+        SDL_FreeSurface(s);
+    }
+    stbi_image_free(px);
+}
+
+} // namespace
 
 std::unique_ptr<Window> Window::create(const WindowOptions& o, std::string* error) {
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -29,9 +71,23 @@ std::unique_ptr<Window> Window::create(const WindowOptions& o, std::string* erro
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= o.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
     if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (o.fullscreen && !o.hidden) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // A remembered place counts only while a display still shows it (a monitor may be gone), and
+    // a remembered or default size never exceeds the screen it opens on.
+    int display = o.position ? displayAt(*o.position) : -1;
+    glm::ivec2 pos{int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED)};
+    if (display >= 0) pos = *o.position;
+    glm::ivec2 size = o.size;
+    SDL_Rect usable;
+    if (!o.hidden && SDL_GetDisplayUsableBounds(std::max(display, 0), &usable) == 0) {
+        const glm::ivec2 fit = fitToScreen({usable.w, usable.h});
+        if (size.x <= 0 || size.y <= 0) size = fit;
+        size = glm::min(size, glm::ivec2(usable.w, usable.h));
+    } else if (size.x <= 0 || size.y <= 0) {
+        size = {540, 960};
+    }
     std::unique_ptr<Window> w(new Window);
-    w->window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  o.size.x, o.size.y, flags);
+    w->window_ = SDL_CreateWindow(o.title.c_str(), pos.x, pos.y, size.x, size.y, flags);
     if (!w->window_) {
         if (error) *error = std::string("cannot create window: ") + SDL_GetError();
         return nullptr;
@@ -42,6 +98,7 @@ std::unique_ptr<Window> Window::create(const WindowOptions& o, std::string* erro
         return nullptr;
     }
     SDL_GL_MakeCurrent(w->window_, w->context_);
+    setIcon(w->window_, o.icon);
     if (epoxy_gl_version() < 33) {
         if (error) *error = "OpenGL 3.3 or newer is needed";
         return nullptr;
@@ -77,6 +134,18 @@ bool Window::fullscreen() const {
 
 void Window::toggleFullscreen() {
     SDL_SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+glm::ivec2 Window::size() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return {w, h};
+}
+
+glm::ivec2 Window::position() const {
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    return {x, y};
 }
 
 void Window::setTitle(const std::string& title) {

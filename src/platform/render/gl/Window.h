@@ -4,6 +4,7 @@
 #include <glm/glm.hpp>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 struct SDL_Window;
@@ -12,10 +13,17 @@ namespace jw {
 
 struct WindowOptions {
     std::string title = "Jaywalk";
-    glm::ivec2 size{540, 960}; // portrait, like the phone it imitates
+    // Window size in screen units; zero: fit the screen (fitToScreen). Portrait, like the phone
+    // the game imitates.
+    glm::ivec2 size{540, 960};
+    // Top-left corner on the desktop; none, or a place on no display: centred.
+    std::optional<glm::ivec2> position;
+    bool fullscreen = false;   // desktop-sized borderless
     bool hidden = false;       // screenshots and tests: never shown on screen
     bool resizable = true;
     bool vsync = true;
+    // The window's icon, a PNG under the asset folder; a missing one leaves the desktop's own.
+    std::string icon = "icons/jaywalk_64.png";
 };
 
 class Window {
@@ -33,6 +41,14 @@ public:
     void toggleFullscreen(); // desktop-sized borderless fullscreen (F11)
     bool fullscreen() const;
     void setTitle(const std::string& title);
+    // Size and top-left corner in screen units, as the desktop places the window (not the
+    // drawable pixels), for remembering them between runs.
+    glm::ivec2 size() const;
+    glm::ivec2 position() const;
+
+    // The default window for a usable desktop area of `usable` screen units: 9:16, as tall as
+    // 90% of the usable height allows, and narrower than 90% of its width.
+    static glm::ivec2 fitToScreen(glm::ivec2 usable);
 
     SDL_Window* sdl() const { return window_; }
     void* glContext() const { return context_; }

@@ -1,0 +1,178 @@
+#!/usr/bin/env python3
+"""Draws the game's icon from its own art and writes it at the sizes desktops ask for.
+
+    python3 tools/make_icons.py
+
+Reads the character silhouette (assets/sprites/character_silhouette.png, drawn by
+make_sprites.py) and the road, crosswalk and shirt colours of assets/materials/, and writes
+assets/icons/jaywalk_{64,128,256,512}.png: the figure in its shirt colour striding over a
+crosswalk, on a rounded square of road. The window uses the 64 px one; `cmake --install` puts all
+four into share/icons/hicolor. Nothing random: the same inputs give the same bytes.
+"""
+
+import json
+import os
+import struct
+import sys
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from scene_kit import ASSETS  # noqa: E402
+
+SIZES = (64, 128, 256, 512)
+BIG = 1024  # drawn once at twice the largest size, then averaged down
+
+
+def read_png(path):
+    """8-bit RGBA or RGB, non-interlaced (what make_sprites.py writes): rows of (r, g, b, a) floats."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise SystemExit(f"{path}: not a PNG")
+    pos, idat, w = 8, b"", 0
+    while pos < len(data):
+        n, tag = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + n]
+        pos += 12 + n
+        if tag == b"IHDR":
+            w, h, depth, ctype, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            if depth != 8 or ctype not in (2, 6) or interlace:
+                raise SystemExit(f"{path}: only 8-bit RGB(A) non-interlaced PNGs are read")
+            bpp = 4 if ctype == 6 else 3
+        elif tag == b"IDAT":
+            idat += body
+    raw = zlib.decompress(idat)
+    stride = w * bpp
+    rows, prev = [], bytearray(stride)
+    for y in range(h):
+        ft = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if ft == 1:
+                line[i] = (line[i] + a) & 255
+            elif ft == 2:
+                line[i] = (line[i] + b) & 255
+            elif ft == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif ft == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        prev = line
+        rows.append([tuple(line[x * bpp + k] / 255 for k in range(bpp)) + ((1.0,) if bpp == 3 else ())
+                     for x in range(w)])
+    return w, h, rows
+
+
+def write_png(path, size, pixels):
+    raw = b"".join(b"\x00" + bytes(row) for row in pixels)
+
+    def chunk(tag, body):
+        c = tag + body
+        return struct.pack(">I", len(body)) + c + struct.pack(">I", zlib.crc32(c) & 0xFFFFFFFF)
+
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def colour(material):
+    with open(os.path.join(ASSETS, "materials", f"{material}.json")) as f:
+        return tuple(json.load(f)["color"][:3])
+
+
+def over(dst, src, a):
+    """`src` colour with coverage `a` over the premultiplied pixel `dst` (r, g, b, a)."""
+    return (src[0] * a + dst[0] * (1 - a), src[1] * a + dst[1] * (1 - a), src[2] * a + dst[2] * (1 - a),
+            a + dst[3] * (1 - a))
+
+
+def draw():
+    road, stripe, shirt = colour("road"), colour("crosswalk"), colour("player_shirt")
+    sw, sh, figure = read_png(os.path.join(ASSETS, "sprites", "character_silhouette.png"))
+    n = BIG
+    margin, radius = n * 0.06, n * 0.2
+    # The figure stands a little right of centre, as if halfway across, and fills most of the height.
+    fig_h = n * 0.74
+    fig_w = fig_h * sw / sh
+    fig_x, fig_y = n * 0.5 - fig_w * 0.5, n * 0.13
+    shadow = n * 0.018
+
+    def figure_alpha(x, y):
+        u, v = (x - fig_x) / fig_w * sw, (y - fig_y) / fig_h * sh
+        if u < 0 or v < 0 or u >= sw - 1 or v >= sh - 1:
+            return 0.0
+        iu, iv = int(u), int(v)
+        fu, fv = u - iu, v - iv
+        r0, r1 = figure[iv], figure[iv + 1]
+        top = r0[iu][3] * (1 - fu) + r0[iu + 1][3] * fu
+        bottom = r1[iu][3] * (1 - fu) + r1[iu + 1][3] * fu
+        return top * (1 - fv) + bottom * fv
+
+    img = []
+    for y in range(n):
+        row = []
+        cy = y + 0.5
+        for x in range(n):
+            cx = x + 0.5
+            # Rounded square: distance outside the inner rectangle against the corner radius.
+            dx = max(margin + radius - cx, 0, cx - (n - margin - radius))
+            dy = max(margin + radius - cy, 0, cy - (n - margin - radius))
+            inside = radius - (dx * dx + dy * dy) ** 0.5
+            a = max(0.0, min(1.0, inside + 0.5))
+            if a <= 0:
+                row.append((0, 0, 0, 0))
+                continue
+            p = (0, 0, 0, 0)
+            p = over(p, road, a)
+            # Crosswalk: bars across the lower two thirds, running the way the figure walks.
+            if cy > n * 0.42 and int((cx - margin) / (n * 0.11)) % 2 == 0:
+                p = over(p, stripe, a * 0.9)
+            s = figure_alpha(cx - shadow, cy - shadow)
+            if s > 0:
+                p = over(p, (0.08, 0.09, 0.12), s * 0.55 * a)
+            f = figure_alpha(cx, cy)
+            if f > 0:
+                p = over(p, shirt, f * a)
+            row.append(p)
+        img.append(row)
+    return img
+
+
+def downsample(img, size):
+    k = len(img) // size
+    out = []
+    for y in range(size):
+        row = bytearray()
+        for x in range(size):
+            acc = [0.0, 0.0, 0.0, 0.0]
+            for yy in range(y * k, y * k + k):
+                r = img[yy]
+                for xx in range(x * k, x * k + k):
+                    p = r[xx]
+                    acc[0] += p[0]
+                    acc[1] += p[1]
+                    acc[2] += p[2]
+                    acc[3] += p[3]
+            a = acc[3] / (k * k)
+            # Back from premultiplied to straight alpha for the file.
+            rgb = [c / acc[3] if acc[3] > 0 else 0 for c in acc[:3]]
+            row += bytes(int(round(max(0.0, min(1.0, v)) * 255)) for v in (*rgb, a))
+        out.append(row)
+    return out
+
+
+def main():
+    big = draw()
+    for size in SIZES:
+        path = os.path.join(ASSETS, "icons", f"jaywalk_{size}.png")
+        write_png(path, size, downsample(big, size))
+        print("wrote", os.path.relpath(path))
+
+
+if __name__ == "__main__":
+    main()
