@@ -49,7 +49,9 @@ int runApp(int argc, char** argv) {
         try {
             return c.fn(args);
         } catch (const UsageError& e) {
-            std::fprintf(stderr, "jaywalk %s: %s (see jaywalk %s --help)\n", name.c_str(), e.what(), name.c_str());
+            const bool unknown = std::strncmp(e.what(), "unknown option", 14) == 0;
+            std::fprintf(stderr, "jaywalk %s: %s%s\n", name.c_str(), e.what(),
+                         unknown ? (" (see jaywalk " + name + " --help)").c_str() : "");
             return 2;
         } catch (const std::exception& e) {
             std::fprintf(stderr, "jaywalk %s: %s\n", name.c_str(), e.what());

@@ -17,7 +17,7 @@ struct WindowOptions {
     // the game imitates.
     glm::ivec2 size{540, 960};
     // Top-left corner on the desktop; none, or a place on no display: centred.
-    std::optional<glm::ivec2> position;
+    std::optional<glm::ivec2> position{};
     bool fullscreen = false;   // desktop-sized borderless
     bool hidden = false;       // screenshots and tests: never shown on screen
     bool resizable = true;

@@ -1,0 +1,125 @@
+// The desktop config file: what it holds survives a save and a load, a bad file is set aside whole
+// and the defaults used, keys of other versions are kept, and the XDG rules pick its place.
+
+#include "app/UserConfig.h"
+#include "support/TempAssets.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace jw::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void writeFile(const std::string& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+TEST(UserConfig, RoundTripThroughANewFolder) {
+    TempDir d;
+    const std::string path = d.path() + "/a/b/jaywalk/config.json";
+    EXPECT_EQ(UserConfig::load(path), UserConfig{}); // first run: nothing there, defaults, no file made
+    EXPECT_FALSE(fs::exists(path));
+
+    UserConfig c;
+    c.windowSize = glm::ivec2(486, 864);
+    c.windowPosition = glm::ivec2(-1200, 40); // a monitor left of the main one
+    c.fullscreen = true;
+    c.effectsVolume = 0.25f;
+    c.musicVolume = 0;
+    std::string err;
+    ASSERT_TRUE(c.save(path, &err)) << err;
+    EXPECT_EQ(UserConfig::load(path), c);
+    // Nothing of the temporary file is left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(path).parent_path()), fs::directory_iterator()), 1);
+
+    // A window that was never placed stays unplaced.
+    UserConfig bare;
+    bare.musicVolume = 0.5f;
+    ASSERT_TRUE(bare.save(path, &err)) << err;
+    EXPECT_EQ(UserConfig::load(path), bare);
+    EXPECT_EQ(readFile(path).find("window"), std::string::npos);
+}
+
+TEST(UserConfig, ABadFileIsMovedAsideWholeAndTheDefaultsUsed) {
+    const char* bad[] = {
+        "",
+        "not json",
+        "[1, 2]",
+        R"({"fullscreen": 1})",
+        R"({"musicVolume": 1.5})",
+        R"({"effectsVolume": "loud"})",
+        R"({"window": {"width": 500}})",
+        R"({"window": {"width": 20, "height": 900}})",
+        R"({"window": {"width": 500.5, "height": 900}})",
+        R"({"window": {"x": 10}})",
+        R"({"window": [500, 900]})",
+    };
+    TempDir d;
+    const std::string path = d.path() + "/config.json";
+    for (const char* text : bad) {
+        writeFile(path, text);
+        EXPECT_EQ(UserConfig::load(path), UserConfig{}) << text;
+        EXPECT_FALSE(fs::exists(path)) << text;
+        EXPECT_EQ(readFile(path + ".broken"), text); // what the player wrote is still there
+    }
+}
+
+TEST(UserConfig, KeysOfOtherVersionsAreKeptOnSave) {
+    TempDir d;
+    const std::string path = d.path() + "/config.json";
+    writeFile(path, R"({"musicVolume": 0.5, "vsync": false, "future": {"a": [1, 2]}})");
+    UserConfig c = UserConfig::load(path);
+    EXPECT_FLOAT_EQ(c.musicVolume, 0.5f);
+    c.fullscreen = true;
+    ASSERT_TRUE(c.save(path));
+    const std::string text = readFile(path);
+    EXPECT_NE(text.find("\"vsync\": false"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"future\""), std::string::npos) << text;
+    EXPECT_TRUE(UserConfig::load(path).fullscreen);
+}
+
+TEST(UserConfig, ItsPlaceFollowsTheXdgRules) {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    const std::string savedXdg = xdg ? xdg : "", savedHome = home ? home : "";
+    struct Case {
+        const char* xdg;
+        const char* home;
+        const char* expected;
+    } cases[] = {
+        {"/x/conf", "/home/p", "/x/conf/jaywalk/config.json"},
+        {nullptr, "/home/p", "/home/p/.config/jaywalk/config.json"},
+        {"relative/conf", "/home/p", "/home/p/.config/jaywalk/config.json"}, // relative: ignored
+        {"", "/home/p", "/home/p/.config/jaywalk/config.json"},
+        {nullptr, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        if (c.xdg) setenv("XDG_CONFIG_HOME", c.xdg, 1);
+        else unsetenv("XDG_CONFIG_HOME");
+        if (c.home) setenv("HOME", c.home, 1);
+        else unsetenv("HOME");
+        EXPECT_EQ(UserConfig::defaultPath(), c.expected) << (c.xdg ? c.xdg : "(unset)");
+    }
+    if (xdg) setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+    if (home) setenv("HOME", savedHome.c_str(), 1);
+    else unsetenv("HOME");
+    // No home at all: saving says so instead of writing somewhere odd.
+    std::string err;
+    EXPECT_FALSE(UserConfig{}.save("", &err));
+    EXPECT_NE(err.find("XDG_CONFIG_HOME"), std::string::npos);
+}
+
+} // namespace
+} // namespace jw::test
