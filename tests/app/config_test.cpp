@@ -121,5 +121,30 @@ TEST(UserConfig, ItsPlaceFollowsTheXdgRules) {
     EXPECT_NE(err.find("XDG_CONFIG_HOME"), std::string::npos);
 }
 
+// The game itself: a first window fits the screen, and what the player chose is there next time.
+TEST(UserConfig, TheGameRemembersTheWindowAndFullScreen) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (./dev test runs this under xvfb-run)";
+    TempDir d;
+    const char* exe = std::getenv("JW_JAYWALK");
+    auto play = [&](const std::string& args) {
+        const std::string cmd = "XDG_CONFIG_HOME=" + d.path() + " JW_AUDIO=none " + std::string(exe ? exe : "./build/jaywalk") +
+                                " play --frames 3 --data-dir " + d.path() + "/data " + args + " >/dev/null 2>&1";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        return UserConfig::load(d.path() + "/jaywalk/config.json");
+    };
+    const UserConfig first = play("");
+    ASSERT_TRUE(first.windowSize);
+    EXPECT_NEAR(double(first.windowSize->x) / first.windowSize->y, 9.0 / 16.0, 0.01);
+    EXPECT_FALSE(first.fullscreen);
+    EXPECT_EQ(play("--size 300x500").windowSize, glm::ivec2(300, 500));
+    const UserConfig full = play("--fullscreen");
+    EXPECT_TRUE(full.fullscreen);
+    EXPECT_EQ(full.windowSize, glm::ivec2(300, 500)); // the windowed size waits for its return
+    EXPECT_TRUE(play("").fullscreen);                // remembered
+    const UserConfig back = play("--windowed");
+    EXPECT_FALSE(back.fullscreen);
+    EXPECT_EQ(back.windowSize, glm::ivec2(300, 500));
+}
+
 } // namespace
 } // namespace jw::test
