@@ -10,7 +10,17 @@ set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 install(TARGETS jaywalk RUNTIME DESTINATION games)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/ DESTINATION ${JW_DATA_DIR})
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/${JW_APP_ID}.desktop DESTINATION share/applications)
+# The menu starts the binary by its full path, worked out when installing: a prefix such as
+# ~/.local is not on the desktop session's PATH the way /usr/games is.
+install(CODE "
+  file(READ \"${CMAKE_SOURCE_DIR}/packaging/${JW_APP_ID}.desktop\" entry)
+  get_filename_component(prefix \"\${CMAKE_INSTALL_PREFIX}\" ABSOLUTE)
+  string(REPLACE \"\nExec=jaywalk\n\" \"\nExec=\${prefix}/games/jaywalk\n\" entry \"\${entry}\")
+  set(dest \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/applications\")
+  message(STATUS \"Installing: \${dest}/${JW_APP_ID}.desktop\")
+  file(MAKE_DIRECTORY \"\${dest}\")
+  file(WRITE \"\${dest}/${JW_APP_ID}.desktop\" \"\${entry}\")
+")
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/${JW_APP_ID}.metainfo.xml DESTINATION share/metainfo)
 foreach(px 64 128 256 512)
   install(FILES ${CMAKE_SOURCE_DIR}/assets/icons/jaywalk_${px}.png
@@ -24,7 +34,7 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Jaywalk developers")
 set(CPACK_PACKAGE_CONTACT "The Jaywalk developers <jaywalk@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "one-finger action game: a ragdoll crosses busy streets")
-set(CPACK_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "Push a self-balancing active ragdoll across streets of looping traffic and animated hazards.\n"
     "Coins and narrow escapes unlock new characters; levels come in countries of five.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

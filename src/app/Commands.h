@@ -6,6 +6,9 @@
 //
 // A command gets the arguments after its name and returns the process exit code. Bad usage:
 // print one line on stderr and return 2 (throw UsageError from helpers to get exactly that).
+// `--help` never reaches a command: the app answers it from the option table in Help.cpp, where
+// each option a command reads has its one row (the registered usage is shown only for a command
+// the table does not know).
 
 #include <stdexcept>
 #include <string>

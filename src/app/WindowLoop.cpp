@@ -242,7 +242,7 @@ void WindowLoop::handlePauseKeys() {
     if (Input::keyPressed(Key::Down) || Input::keyPressed(Key::S)) pauseChoice_ = 1;
     if (Input::keyPressed(Key::Q) || Input::padPressed(PadButton::Back)) quit_ = true;
     else if (Input::padPressed(PadButton::South)) setPaused(false);
-    else if (Input::keyPressed(Key::Enter) || Input::keyPressed(Key::Space)) {
+    else if (Input::keyPressed(Key::Enter)) {
         if (pauseChoice_ == 1) quit_ = true;
         else setPaused(false);
     }

@@ -87,8 +87,9 @@ TEST_F(Installed, EverythingIsInDebiansPlacesForGames) {
         EXPECT_EQ(pngSize(icon), std::make_pair(px, px)) << icon;
     }
     const std::string desktop = readFile(p / "share/applications/org.jaywalk.Jaywalk.desktop");
-    for (const char* line : {"\nExec=jaywalk\n", "\nIcon=org.jaywalk.Jaywalk\n", "\nCategories=Game;ActionGame;\n"})
-        EXPECT_NE(desktop.find(line), std::string::npos) << line;
+    const std::string exec = "\nExec=" + prefix_ + "/games/jaywalk\n";
+    for (const std::string& line : {exec, std::string("\nIcon=org.jaywalk.Jaywalk\n"), std::string("\nCategories=Game;ActionGame;\n")})
+        EXPECT_NE(desktop.find(line), std::string::npos) << line << " in\n" << desktop;
     const std::string licence = readFile(p / "share/doc/jaywalk/copyright");
     for (const char* notice : {"License: MIT", "DejaVu", "Dear ImGui", "stb", "Bullet", "SDL2", "nlohmann-json", "GLM", "libepoxy"})
         EXPECT_NE(licence.find(notice), std::string::npos) << notice;
