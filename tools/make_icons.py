@@ -3,10 +3,10 @@
 
     python3 tools/make_icons.py
 
-Reads the character silhouette (assets/sprites/character_silhouette.png, drawn by
-make_sprites.py) and the road, crosswalk and shirt colours of assets/materials/, and writes
-assets/icons/jaywalk_{64,128,256,512}.png: the figure in its shirt colour striding over a
-crosswalk, on a rounded square of road. The window uses the 64 px one; `cmake --install` puts all
+Reads the first character's portrait (assets/sprites/portrait_Skin_Classic.png, drawn from its
+model by make_portraits.py) and the road and crosswalk colours of assets/materials/, and writes
+assets/icons/jaywalk_{64,128,256,512}.png: the character on a crosswalk, on a rounded square of
+road. Run it again after make_portraits.py when the first character changes. The window uses the 64 px one; `cmake --install` puts all
 four into share/icons/hicolor. Nothing random: the same inputs give the same bytes.
 """
 
@@ -92,26 +92,28 @@ def over(dst, src, a):
 
 
 def draw():
-    road, stripe, shirt = colour("road"), colour("crosswalk"), colour("player_shirt")
-    sw, sh, figure = read_png(os.path.join(ASSETS, "sprites", "character_silhouette.png"))
+    road, stripe = colour("road"), colour("crosswalk")
+    sw, sh, figure = read_png(os.path.join(ASSETS, "sprites", "portrait_Skin_Classic.png"))
+    # Premultiplied, so that bilinear sampling does not bleed the transparent pixels' colour.
+    figure = [[(p[0] * p[3], p[1] * p[3], p[2] * p[3], p[3]) for p in row] for row in figure]
     n = BIG
     margin, radius = n * 0.06, n * 0.2
-    # The figure stands a little right of centre, as if halfway across, and fills most of the height.
-    fig_h = n * 0.74
+    # The figure stands in the middle of the crossing and fills most of the height.
+    fig_h = n * 0.76
     fig_w = fig_h * sw / sh
-    fig_x, fig_y = n * 0.5 - fig_w * 0.5, n * 0.13
+    fig_x, fig_y = n * 0.5 - fig_w * 0.5, n * 0.11
     shadow = n * 0.018
 
-    def figure_alpha(x, y):
-        u, v = (x - fig_x) / fig_w * sw, (y - fig_y) / fig_h * sh
+    def figure_at(x, y):
+        """The portrait's premultiplied colour at icon point (x, y), bilinear."""
+        u, v = (x - fig_x) / fig_w * sw - 0.5, (y - fig_y) / fig_h * sh - 0.5
         if u < 0 or v < 0 or u >= sw - 1 or v >= sh - 1:
-            return 0.0
+            return (0.0, 0.0, 0.0, 0.0)
         iu, iv = int(u), int(v)
         fu, fv = u - iu, v - iv
         r0, r1 = figure[iv], figure[iv + 1]
-        top = r0[iu][3] * (1 - fu) + r0[iu + 1][3] * fu
-        bottom = r1[iu][3] * (1 - fu) + r1[iu + 1][3] * fu
-        return top * (1 - fv) + bottom * fv
+        return tuple((r0[iu][k] * (1 - fu) + r0[iu + 1][k] * fu) * (1 - fv) +
+                     (r1[iu][k] * (1 - fu) + r1[iu + 1][k] * fu) * fv for k in range(4))
 
     img = []
     for y in range(n):
@@ -132,12 +134,15 @@ def draw():
             # Crosswalk: bars across the lower two thirds, running the way the figure walks.
             if cy > n * 0.42 and int((cx - margin) / (n * 0.11)) % 2 == 0:
                 p = over(p, stripe, a * 0.9)
-            s = figure_alpha(cx - shadow, cy - shadow)
+            s = figure_at(cx - shadow, cy - shadow)[3]
             if s > 0:
                 p = over(p, (0.08, 0.09, 0.12), s * 0.55 * a)
-            f = figure_alpha(cx, cy)
-            if f > 0:
-                p = over(p, shirt, f * a)
+            f = figure_at(cx, cy)
+            if f[3] > 0:
+                # Premultiplied figure over the pixel, cut by the rounded square's edge.
+                k = a
+                p = (f[0] * k + p[0] * (1 - f[3] * k), f[1] * k + p[1] * (1 - f[3] * k),
+                     f[2] * k + p[2] * (1 - f[3] * k), f[3] * k + p[3] * (1 - f[3] * k))
             row.append(p)
         img.append(row)
     return img
