@@ -170,7 +170,7 @@ TEST(GameData, WithoutItTheBinarySaysWhereItLookedInOneLine) {
     fs::create_directory_symlink(JW_ASSET_DIR, d.path() + "/share/games/jaywalk");
     const Outcome found = shell("cd / && env -u JW_ASSETS " + d.path() + "/games/jaywalk sim --levels 0-1 --bot --ads instant");
     EXPECT_EQ(found.code, 0) << found.out;
-    EXPECT_EQ(found.out.rfind("{\"level\":\"0-1\",\"scene\":1,\"result\":\"win\"", 0), 0u) << found.out;
+    EXPECT_EQ(found.out.rfind("{\"level\":\"0-1\",\"scene\":1,\"player\":\"ragdoll\",\"result\":\"win\"", 0), 0u) << found.out;
 }
 
 TEST(LevelTool, ASeedRollsTheRandomDesignTimeCommandsAgain) {

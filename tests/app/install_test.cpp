@@ -116,7 +116,7 @@ TEST_F(Installed, TheInstalledBinaryPlaysFromAnywhereOnItsOwnData) {
     const Outcome r = shell("cd / && env -u JW_ASSETS JW_AUDIO=none " + prefix_ +
                             "/games/jaywalk sim --count 1 --bot --ads instant --data-dir " + data);
     ASSERT_EQ(r.code, 0) << r.out;
-    EXPECT_EQ(r.out.rfind("{\"level\":\"0-1\",\"scene\":1,\"result\":\"win\"", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind("{\"level\":\"0-1\",\"scene\":1,\"player\":\"ragdoll\",\"result\":\"win\"", 0), 0u) << r.out;
     EXPECT_TRUE(fs::is_regular_file(data + "/settings.json"));
 }
 
