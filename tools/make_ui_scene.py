@@ -345,22 +345,17 @@ def write_ui(with_steering):
     knob = d.obj("Knob", joy, comps=[rect((120, 120)), image("joystick_knob", raycast=False)])
     joy["components"].append({"type": "Joystick", "handle": ref(knob)})
 
-    # Hop controls for the hopping player. The relay hides them in other levels, and in a hop
-    # level it hides the walking controls instead, so the two sets never show together and the
-    # hop controls can take the bottom of the screen: one wide HOP, a small step back beside it.
+    # The hop control for the hopping player. The relay hides it in other levels, and in a hop
+    # level it hides the walking controls instead, so the hop control is the only one there and
+    # can take the whole bottom of the screen: hold to hop on, let go to land and wait.
     chiken = d.obj("ChikenControl", canvas, pos=(0, 40),
                    comps=[rect((0, 280), amin=(0, 0), amax=(1, 0), pivot=(0.5, 0))])
     hop = lambda op: call(chiken, "ChikenControlRelay", op)  # noqa: E731
-    hb = d.obj("HopBack", chiken, pos=(40, 0),
-               comps=[rect((240, 200), amin=(0, 0), pivot=(0, 0)), image("button_purple", kind="Sliced"),
-                      hold([hop("StartJump"), hop("BackJump")], [hop("StopJump")])])
-    icon(d, hb, "icon_arrow_right", 90, pos=(0, 20), rot=270)
-    label(d, hb, "BACK", 40, pos=(0, -60), box=(220, 60))
-    hf = d.obj("HopForward", chiken, pos=(-40, 0),
-               comps=[rect((720, 280), amin=(1, 0), pivot=(1, 0)), image("button_blue", kind="Sliced"),
+    hf = d.obj("HopForward", chiken, pos=(0, 0),
+               comps=[rect((1000, 280), amin=(0.5, 0), pivot=(0.5, 0)), image("button_blue", kind="Sliced"),
                       hold([hop("StartJump"), hop("FrontJump")], [hop("StopJump")])])
     icon(d, hf, "icon_arrow_right", 110, pos=(0, 40), rot=90)
-    label(d, hf, "HOP", 64, pos=(0, -70), box=(660, 100))
+    label(d, hf, "HOP", 64, pos=(0, -70), box=(900, 100))
     chiken["components"].append({"type": "ChikenControlRelay", "steeringControls": [ref(back), ref(fwd), ref(joy)]})
 
     # Edge markers for cars still off screen (a pool; CarEdgeMarkers places and shows them).
