@@ -51,14 +51,17 @@ void CarEdgeMarkers::OnDestroy() {
     if (g_live == this) g_live = nullptr;
 }
 
-bool CarEdgeMarkers::playerPosition(glm::vec3& out) {
+bool CarEdgeMarkers::player(glm::vec3& position, float& pace) const {
     if (auto* skins = FindObjectOfType<PlayerSkinControlManger>())
         if (RagdallControlar* rc = skins->currentRagdall.get(); rc && !rc->PlayerParts.empty() && rc->PlayerParts.back()) {
-            out = rc->PlayerParts.back()->transform().position();
+            position = rc->PlayerParts.back()->transform().position();
+            pace = walkSpeed;
             return true;
         }
     if (auto* hop = FindObjectOfType<ChikenMove>(); hop && hop->chiken) {
-        out = hop->chiken->position();
+        position = hop->chiken->position();
+        // One hop, the squash and then the arc, per hop length (already scaled at the start).
+        pace = std::max(walkSpeed, std::abs(hop->jumpOffset.z) / (0.1f + std::max(hop->duration, 0.01f)));
         return true;
     }
     return false;
@@ -83,7 +86,8 @@ void CarEdgeMarkers::LateUpdate() {
     LevelManager* lm = LevelManager::instance.get();
     Camera* cam = Camera::main();
     glm::vec3 p;
-    if (!lm || lm->overFlag || !cam || cars_.empty() || !playerPosition(p)) return hideFrom(0);
+    float pace = walkSpeed;
+    if (!lm || lm->overFlag || !cam || cars_.empty() || !player(p, pace)) return hideFrom(0);
 
     // Lanes by their z, nearest the start first; a street is a run of lanes with no pavement
     // between them.
@@ -125,7 +129,7 @@ void CarEdgeMarkers::LateUpdate() {
         float ahead = std::fmod((p.x - c.x) * dir, length);
         if (ahead < 0) ahead += length;
         const float arrival = ahead / speed;
-        const float clearIn = std::max(0.0f, *lane + laneHalfWidth - p.z) / walkSpeed;
+        const float clearIn = std::max(0.0f, *lane + laneHalfWidth - p.z) / pace;
         if (arrival > std::max(minWarnSeconds, clearIn) + reactionSeconds) continue;
         // On screen when any corner of its body is in front of the camera and inside the picture.
         glm::vec3 k[8];

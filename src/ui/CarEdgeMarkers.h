@@ -8,7 +8,8 @@
 //
 // A car is "coming" when the time it needs to reach the player's x (following its lap, so a car
 // that has just passed comes round again after its jump back to the lane start) is at most
-// max(minWarnSeconds, time for the player to clear the lane at walkSpeed) + reactionSeconds.
+// max(minWarnSeconds, time for the player to clear the lane) + reactionSeconds. The walker
+// clears a lane at walkSpeed; the hop player at its own pace, a hop length per hop.
 //
 // The markers are a pool of interface objects under the canvas (authored in the interface
 // scene); unused ones are switched off. What is showing is public (shown()), holding only what
@@ -53,8 +54,9 @@ public:
     void OnDestroy() override;
     void LateUpdate() override;
 
-    // The player's position, or false when there is no player in the level.
-    static bool playerPosition(glm::vec3& out);
+    // The player's position and the pace it crosses at (m/s), or false when there is no player
+    // in the level.
+    bool player(glm::vec3& position, float& pace) const;
 
 private:
     void refresh();
