@@ -611,6 +611,12 @@ def street(*lanes, after=4.0):
 
 MEDIAN = 1.8  # a traffic island between the two halves of a wide road: room to wait, no more
 
+# The drone's offer opens as the walker reaches its zone; it stands on a wide pavement, well
+# back from the next kerb, so that the walker's momentum while the offer is answered carries it
+# nowhere near the traffic.
+DRONE_PAVEMENT = 7.0
+DRONE = ("Drone", 1, 0.0, -2.5)
+
 BALLOONS = [("Balloon", "finish", -2.0, 2.0), ("Balloon", "finish", 2.5, 3.0)]
 
 # [SECTION] The levels
@@ -651,11 +657,11 @@ LEVELS = {
                       coins=[1, 3, 6, 8, 10]),
     # 0-4: three streets, a bus in the middle one, the drone's help on offer
     "Level_0_4": dict(kind="street", crowd=10, seed=4, streets=[
-        street(lane(-1, 11.0, 2, ["Car_Sedan", "Car_Taxi"], 0.4)),
+        street(lane(-1, 11.0, 2, ["Car_Sedan", "Car_Taxi"], 0.4), after=DRONE_PAVEMENT),
         street(lane(1, 9.5, 1, ["Car_Sedan"], 0.1, ["car_green"]), lane(-1, 12.0, 1, ["Car_Bus"], 0.9)),
         street(lane(1, 11.0, 2, ["Car_Taxi", "Car_Sedan"], 0.6))],
         coins=[("pave", 1, 0), ("lane", 1, 1, 0), ("kerb", 2, 0), ("lane", 2, 0, 0), ("pave", 3, 0)],
-        hazards=[("Drone", 1, 0.0, 0.0), ("SlidingWall", 2, -2.0, 0.5), ("Balloon", "finish", 0.0, 3.0)]),
+        hazards=[DRONE, ("SlidingWall", 2, -2.0, 0.5), ("Balloon", "finish", 0.0, 3.0)]),
     # 0-5: the country's last crossing: two busy two-lane streets with a blade and a bar
     "Level_0_5": dict(kind="street", crowd=12, seed=5, streets=[
         street(lane(1, 11.0, 2, ["Car_Sedan", "Car_Taxi"], 0.2), lane(-1, 9.0, 1, ["Car_Taxi"], 0.7), after=5.0),
@@ -672,22 +678,23 @@ LEVELS = {
         hazards=list(BALLOONS)),
     # 1-2: a wide road of four lanes split by a median, the bar spinning faster on the island
     "Level_1_2": dict(kind="street", crowd=8, seed=12, streets=[
-        street(lane(1, 11.0, 1, ["Car_Sedan"], 0.1), lane(1, 12.0, 1, ["Car_Taxi"], 0.55), after=MEDIAN + 2.2),
-        street(lane(-1, 11.5, 1, ["Car_Sedan"], 0.8, ["car_purple"]), lane(-1, 10.5, 1, ["Car_Taxi"], 0.35))],
+        street(lane(-1, 11.0, 1, ["Car_Sedan"], 0.1), lane(-1, 12.0, 1, ["Car_Taxi"], 0.55), after=MEDIAN + 2.2),
+        street(lane(1, 11.5, 1, ["Car_Sedan"], 0.8, ["car_purple"]), lane(1, 12.5, 1, ["Car_Taxi"], 0.35))],
         coins=[("pave", 0, 0), ("lane", 0, 1, 0), ("pave", 1, 0), ("lane", 1, 0, 0), ("pave", 2, 0)],
         hazards=[("RotatingBar", 2, 3.4, 0.0, {"Spinner": {"duration": 2.4}}), ("Balloon", "finish", 0.0, 3.0)]),
     # 1-3: hop the desert highway
-    "Level_1_3": dict(kind="hop", grid=".LR..RL..LR.", crowd=6, seed=13,
-                      lanes=[dict(time=7.5, cars=2), dict(time=7.0, cars=1, kinds=["Car_Bus"]), dict(time=7.0, cars=2),
-                             dict(time=8.0, cars=2), dict(time=6.5, cars=1, kinds=["Car_Taxi"]), dict(time=7.5, cars=2)],
+    "Level_1_3": dict(kind="hop", grid=".RL..RL..LR.", crowd=6, seed=13,
+                      lanes=[dict(time=8.5, cars=2), dict(time=9.0, cars=1, kinds=["Car_Bus"]), dict(time=8.0, cars=2),
+                             dict(time=8.5, cars=2), dict(time=7.5, cars=1, kinds=["Car_Taxi"]), dict(time=8.0, cars=2)],
                       coins=[2, 4, 5, 9, 12]),
     # 1-4: three streets and the drone's help on offer; a wall slides across the last pavement
     "Level_1_4": dict(kind="street", crowd=10, seed=14, streets=[
-        street(lane(1, 10.0, 2, ["Car_Sedan", "Car_Taxi"], 0.2), after=4.5),
-        street(lane(-1, 12.0, 1, ["Car_Bus"], 0.5), lane(1, 9.5, 1, ["Car_Taxi"], 0.05), after=4.5),
+        street(lane(1, 10.0, 2, ["Car_Sedan", "Car_Taxi"], 0.2), after=DRONE_PAVEMENT),
+        street(lane(1, 10.5, 2, ["Car_Sedan"], 0.3, ["car_white", "car_orange"]), lane(-1, 12.0, 1, ["Car_Bus"], 0.5),
+               lane(1, 9.5, 1, ["Car_Taxi"], 0.05), after=4.5),
         street(lane(-1, 10.5, 2, ["Car_Sedan"], 0.7, ["car_orange", "car_white"]))],
         coins=[("pave", 1, 0), ("kerb", 1, 0), ("lane", 1, 0, 0), ("lane", 2, 0, 0), ("pave", 3, 0)],
-        hazards=[("Drone", 1, 0.0, 0.0), ("SlidingWall", 3, -2.0, 0.5, {"Wall": {"movementTime": 1.2}}),
+        hazards=[DRONE, ("SlidingWall", 3, -2.0, 0.5, {"Wall": {"movementTime": 1.2}}),
                  ("Balloon", "finish", 0.0, 3.0)]),
     # 1-5: two two-lane streets with two cars a lane, a blade and a bar
     "Level_1_5": dict(kind="street", crowd=12, seed=15, streets=[
@@ -701,14 +708,14 @@ LEVELS = {
     # 2-1: a two-lane street with two cars a lane, then a one-lane one
     "Level_2_1": dict(kind="street", crowd=8, seed=21, streets=[
         street(lane(1, 11.5, 2, ["Car_Sedan", "Car_Taxi"], 0.4), lane(-1, 11.0, 1, ["Car_Taxi"], 0.1), after=4.5),
-        street(lane(1, 9.0, 1, ["Car_Sedan"], 0.7, ["car_blue"]))],
+        street(lane(-1, 9.5, 1, ["Car_Sedan"], 0.7, ["car_blue"]))],
         coins=[("pave", 0, 0), ("lane", 0, 1, 0), ("pave", 1, 0), ("kerb", 1, 0), ("pave", 2, 0)],
         hazards=list(BALLOONS)),
     # 2-2: a road of four lanes with a median, a bus on the far half
     "Level_2_2": dict(kind="street", crowd=10, seed=22, streets=[
-        street(lane(1, 11.0, 2, ["Car_Sedan"], 0.0, ["car_blue", "car_white"]), lane(1, 10.0, 1, ["Car_Taxi"], 0.5),
+        street(lane(-1, 11.0, 2, ["Car_Sedan"], 0.0, ["car_blue", "car_white"]), lane(-1, 10.0, 1, ["Car_Taxi"], 0.5),
                after=MEDIAN + 2.2),
-        street(lane(-1, 12.0, 1, ["Car_Bus"], 0.25), lane(-1, 8.5, 1, ["Car_Taxi"], 0.65))],
+        street(lane(1, 12.0, 1, ["Car_Bus"], 0.25), lane(1, 11.0, 1, ["Car_Taxi"], 0.65))],
         coins=[("back", 2.5, 0), ("lane", 0, 0, 0), ("pave", 1, 0), ("lane", 1, 1, 0), ("pave", 2, 0)],
         hazards=[("SlicerBlade", 1, -2.5, 0.6), ("Balloon", "finish", 0.0, 3.0)]),
     # 2-3: hop the frozen avenue
@@ -719,11 +726,12 @@ LEVELS = {
                       coins=[1, 4, 8, 9, 12, 14]),
     # 2-4: three streets, the drone on offer, the wall and the bar on their own beat
     "Level_2_4": dict(kind="street", crowd=10, seed=24, streets=[
-        street(lane(-1, 10.5, 2, ["Car_Sedan", "Car_Taxi"], 0.3), lane(1, 11.0, 1, ["Car_Taxi"], 0.8), after=4.5),
-        street(lane(1, 11.5, 1, ["Car_Bus"], 0.1), after=4.5),
+        street(lane(-1, 10.5, 2, ["Car_Sedan", "Car_Taxi"], 0.3), lane(1, 11.0, 1, ["Car_Taxi"], 0.8),
+               after=DRONE_PAVEMENT),
+        street(lane(1, 11.5, 1, ["Car_Bus"], 0.1), lane(1, 10.0, 1, ["Car_Sedan"], 0.6), after=4.5),
         street(lane(-1, 11.0, 2, ["Car_Sedan"], 0.55, ["car_blue", "car_purple"]), lane(1, 10.0, 1, ["Car_Taxi"], 0.2))],
         coins=[("pave", 1, 0), ("lane", 0, 1, 0), ("kerb", 2, 0), ("lane", 2, 1, 0), ("pave", 3, 0)],
-        hazards=[("Drone", 1, 0.0, 0.0), ("RotatingBar", 2, 3.4, 0.0, {"Spinner": {"duration": 2.2}}),
+        hazards=[DRONE, ("RotatingBar", 2, 3.4, 0.0, {"Spinner": {"duration": 2.2}}),
                  ("SlidingWall", 3, -2.0, 0.5, {"Wall": {"movementTime": 1.1}}), ("Balloon", "finish", 0.0, 3.0)]),
     # 2-5: the last road: three lanes, a median, two lanes with a bus, blade, bar and wall
     "Level_2_5": dict(kind="street", crowd=12, seed=25, streets=[

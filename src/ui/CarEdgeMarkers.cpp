@@ -128,12 +128,15 @@ void CarEdgeMarkers::LateUpdate() {
         const float dir = ex >= sx ? 1.0f : -1.0f, speed = length / m->time;
         float ahead = std::fmod((p.x - c.x) * dir, length);
         if (ahead < 0) ahead += length;
-        const float arrival = ahead / speed;
+        // Its front bumper is what arrives first: a bus is coming sooner than its middle says.
+        glm::vec3 k[8];
+        corners(*m, k);
+        float halfLength = 0;
+        for (const glm::vec3& q : k) halfLength = std::max(halfLength, std::abs(q.x - c.x));
+        const float arrival = std::max(0.0f, ahead - halfLength) / speed;
         const float clearIn = std::max(0.0f, *lane + laneHalfWidth - p.z) / pace;
         if (arrival > std::max(minWarnSeconds, clearIn) + reactionSeconds) continue;
         // On screen when any corner of its body is in front of the camera and inside the picture.
-        glm::vec3 k[8];
-        corners(*m, k);
         bool seen = false;
         for (const glm::vec3& q : k) {
             const glm::vec3 s = view.worldToScreen(q, screen);

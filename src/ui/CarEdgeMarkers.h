@@ -6,7 +6,7 @@
 // off screen, gets an arrow at the screen edge it comes from, at the height where its lane meets
 // that edge, pointing the way it drives.
 //
-// A car is "coming" when the time it needs to reach the player's x (following its lap, so a car
+// A car is "coming" when the time its front needs to reach the player's x (following its lap, so a car
 // that has just passed comes round again after its jump back to the lane start) is at most
 // max(minWarnSeconds, time for the player to clear the lane) + reactionSeconds. The walker
 // clears a lane at walkSpeed; the hop player at its own pace, a hop length per hop.

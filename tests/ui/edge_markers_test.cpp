@@ -12,8 +12,9 @@
 namespace jw::test {
 namespace {
 
-// A hop level cut to what the markers read: the player standing at z, a camera behind it as the
-// levels frame it, and one lane of traffic at z = 4 running the given way from car x.
+// A hop level cut to what the markers read: the player standing at z (a hopper slow enough to
+// cross at the walker's pace), a camera behind it as the levels frame it, and one lane of
+// traffic at z = 4 running the given way from car x.
 std::string markerLevel(float playerZ, float carX, int dir, float lapTime = 9.0f) {
     const float half = 34;
     char buf[4096];
@@ -23,7 +24,7 @@ std::string markerLevel(float playerZ, float carX, int dir, float lapTime = 9.0f
   {"id":2,"name":"WinBackWall","active":false},
   {"id":3,"name":"DroneTrigger","active":false},
   {"id":4,"name":"Player","transform":{"position":[0,0,%g]},"components":[{"type":"PlayerStatusManager"},
-     {"type":"ChikenMove","chiken":{"ref":4},"jumpOffset":[0,0,2.5]}]},
+     {"type":"ChikenMove","chiken":{"ref":4},"jumpOffset":[0,0,1],"duration":1}]},
   {"id":5,"name":"Start"},
   {"id":6,"name":"End","transform":{"position":[0,0,50]}},
   {"id":7,"name":"Points","components":[{"type":"PlayerPositionDitector","startPoint":{"ref":5},"endPoint":{"ref":6}}]},
@@ -44,8 +45,8 @@ std::string markerLevel(float playerZ, float carX, int dir, float lapTime = 9.0f
 TEST(EdgeMarkers, ShowTheCarsThatCouldReachTheCrossingBeforeTheWalkerIsClear) {
     Input::setScreenSize({540, 960});
     // A 9 s lap over 68 m is 7.6 m/s; from the kerb (z = 1.9) the lane is clear after
-    // (4 + 1.8 - 1.9) / 1.3 = 3 s, so with half a second to react a car up to 3.5 s (26 m) away
-    // is coming.
+    // (4 + 1.8 - 1.9) / 1.3 = 3 s, so with half a second to react a car whose front is up to
+    // 3.5 s (26 m) away is coming: its middle up to 28 m.
     struct Case {
         const char* what;
         float playerZ, carX;
@@ -54,7 +55,8 @@ TEST(EdgeMarkers, ShowTheCarsThatCouldReachTheCrossingBeforeTheWalkerIsClear) {
     } cases[] = {
         {"from the right, 20 m off", 1.9f, 20, -1, 1},
         {"from the left, 20 m off", 1.9f, -20, 1, -1},
-        {"too far to matter yet", 1.9f, 32, -1, 0},
+        {"too far to matter yet", 1.9f, 30, -1, 0},
+        {"just near enough", 1.9f, 27, -1, 1},
         {"driving away (it comes round again only after a full lap)", 1.9f, 15, 1, 0},
         {"in the picture", 1.9f, 1, -1, 0},
         {"walker well back from the kerb", -3.0f, 20, -1, 0},
