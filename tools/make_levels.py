@@ -672,8 +672,8 @@ LEVELS = {
     # ---- country 1, desert: faster, emptier roads with long gaps and long vehicles
     # 1-1: a fast one-lane road, then two lanes with a bus
     "Level_1_1": dict(kind="street", crowd=8, seed=11, streets=[
-        street(lane(-1, 9.0, 1, ["Car_Taxi"], 0.3), after=5.0),
-        street(lane(1, 11.0, 1, ["Car_Sedan"], 0.6, ["car_orange"]), lane(-1, 12.0, 1, ["Car_Bus"], 0.15))],
+        street(lane(-1, 10.0, 1, ["Car_Taxi"], 0.3), after=5.0),
+        street(lane(-1, 11.5, 1, ["Car_Sedan"], 0.6, ["car_orange"]), lane(-1, 13.0, 1, ["Car_Bus"], 0.15))],
         coins=[("back", 3.0, 0), ("lane", 0, 0, 0), ("pave", 1, 0), ("lane", 1, 1, 0), ("pave", 2, 0)],
         hazards=list(BALLOONS)),
     # 1-2: a wide road of four lanes split by a median, the bar spinning faster on the island
@@ -683,22 +683,23 @@ LEVELS = {
         coins=[("pave", 0, 0), ("lane", 0, 1, 0), ("pave", 1, 0), ("lane", 1, 0, 0), ("pave", 2, 0)],
         hazards=[("RotatingBar", 2, 3.4, 0.0, {"Spinner": {"duration": 2.4}}), ("Balloon", "finish", 0.0, 3.0)]),
     # 1-3: hop the desert highway
-    "Level_1_3": dict(kind="hop", grid=".RL..RL..LR.", crowd=6, seed=13,
-                      lanes=[dict(time=8.5, cars=2), dict(time=9.0, cars=1, kinds=["Car_Bus"]), dict(time=8.0, cars=2),
-                             dict(time=8.5, cars=2), dict(time=7.5, cars=1, kinds=["Car_Taxi"]), dict(time=8.0, cars=2)],
+    "Level_1_3": dict(kind="hop", grid=".L.R..LR..RL.", crowd=6, seed=13,
+                      lanes=[dict(time=8.5, cars=2), dict(time=8.0, cars=2), dict(time=9.0, cars=1, kinds=["Car_Bus"]),
+                             dict(time=8.0, cars=2), dict(time=8.5, cars=2),
+                             dict(time=7.5, cars=1, kinds=["Car_Taxi"], phase=0.3)],
                       coins=[2, 4, 5, 9, 12]),
     # 1-4: three streets and the drone's help on offer; a wall slides across the last pavement
     "Level_1_4": dict(kind="street", crowd=10, seed=14, streets=[
         street(lane(1, 10.0, 2, ["Car_Sedan", "Car_Taxi"], 0.2), after=DRONE_PAVEMENT),
         street(lane(1, 10.5, 2, ["Car_Sedan"], 0.3, ["car_white", "car_orange"]), lane(-1, 12.0, 1, ["Car_Bus"], 0.5),
                lane(1, 9.5, 1, ["Car_Taxi"], 0.05), after=4.5),
-        street(lane(-1, 10.5, 2, ["Car_Sedan"], 0.7, ["car_orange", "car_white"]))],
+        street(lane(-1, 10.5, 2, ["Car_Sedan"], 0.7, ["car_orange", "car_white"]), lane(1, 12.0, 1, ["Car_Bus"], 0.2))],
         coins=[("pave", 1, 0), ("kerb", 1, 0), ("lane", 1, 0, 0), ("lane", 2, 0, 0), ("pave", 3, 0)],
         hazards=[DRONE, ("SlidingWall", 3, -2.0, 0.5, {"Wall": {"movementTime": 1.2}}),
                  ("Balloon", "finish", 0.0, 3.0)]),
     # 1-5: two two-lane streets with two cars a lane, a blade and a bar
     "Level_1_5": dict(kind="street", crowd=12, seed=15, streets=[
-        street(lane(1, 11.0, 2, ["Car_Sedan", "Car_Taxi"], 0.15), lane(-1, 10.0, 1, ["Car_Bus"], 0.6), after=5.0),
+        street(lane(1, 10.0, 1, ["Car_Sedan"], 0.15), lane(-1, 10.0, 1, ["Car_Bus"], 0.6), after=5.0),
         street(lane(-1, 10.5, 2, ["Car_Taxi"], 0.3), lane(1, 9.0, 1, ["Car_Sedan"], 0.8, ["car_orange"]), after=5.0)],
         coins=[("back", 2.5, 0), ("lane", 0, 1, 0), ("pave", 1, 0), ("lane", 1, 0, 0), ("lane", 1, 1, 0), ("pave", 2, 0)],
         hazards=[("SlicerBlade", 0, -2.5, 0.8), ("RotatingBar", 1, 3.4, 0.0, {"Spinner": {"duration": 2.5}}),
@@ -715,7 +716,7 @@ LEVELS = {
     "Level_2_2": dict(kind="street", crowd=10, seed=22, streets=[
         street(lane(-1, 11.0, 2, ["Car_Sedan"], 0.0, ["car_blue", "car_white"]), lane(-1, 10.0, 1, ["Car_Taxi"], 0.5),
                after=MEDIAN + 2.2),
-        street(lane(1, 12.0, 1, ["Car_Bus"], 0.25), lane(1, 11.0, 1, ["Car_Taxi"], 0.65))],
+        street(lane(-1, 12.0, 1, ["Car_Bus"], 0.25), lane(1, 11.0, 1, ["Car_Taxi"], 0.65))],
         coins=[("back", 2.5, 0), ("lane", 0, 0, 0), ("pave", 1, 0), ("lane", 1, 1, 0), ("pave", 2, 0)],
         hazards=[("SlicerBlade", 1, -2.5, 0.6), ("Balloon", "finish", 0.0, 3.0)]),
     # 2-3: hop the frozen avenue
