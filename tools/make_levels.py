@@ -699,7 +699,7 @@ LEVELS = {
                  ("Balloon", "finish", 0.0, 3.0)]),
     # 1-5: two two-lane streets with two cars a lane, a blade and a bar
     "Level_1_5": dict(kind="street", crowd=12, seed=15, streets=[
-        street(lane(1, 10.0, 1, ["Car_Sedan"], 0.15), lane(-1, 10.0, 1, ["Car_Bus"], 0.6), after=5.0),
+        street(lane(1, 10.0, 1, ["Car_Sedan"], 0.15), lane(1, 12.0, 1, ["Car_Bus"], 0.6), after=5.0),
         street(lane(-1, 10.5, 2, ["Car_Taxi"], 0.3), lane(1, 9.0, 1, ["Car_Sedan"], 0.8, ["car_orange"]), after=5.0)],
         coins=[("back", 2.5, 0), ("lane", 0, 1, 0), ("pave", 1, 0), ("lane", 1, 0, 0), ("lane", 1, 1, 0), ("pave", 2, 0)],
         hazards=[("SlicerBlade", 0, -2.5, 0.8), ("RotatingBar", 1, 3.4, 0.0, {"Spinner": {"duration": 2.5}}),
@@ -716,7 +716,7 @@ LEVELS = {
     "Level_2_2": dict(kind="street", crowd=10, seed=22, streets=[
         street(lane(-1, 11.0, 2, ["Car_Sedan"], 0.0, ["car_blue", "car_white"]), lane(-1, 10.0, 1, ["Car_Taxi"], 0.5),
                after=MEDIAN + 2.2),
-        street(lane(-1, 12.0, 1, ["Car_Bus"], 0.25), lane(1, 11.0, 1, ["Car_Taxi"], 0.65))],
+        street(lane(-1, 12.0, 1, ["Car_Bus"], 0.25), lane(-1, 11.0, 1, ["Car_Taxi"], 0.65))],
         coins=[("back", 2.5, 0), ("lane", 0, 0, 0), ("pave", 1, 0), ("lane", 1, 1, 0), ("pave", 2, 0)],
         hazards=[("SlicerBlade", 1, -2.5, 0.6), ("Balloon", "finish", 0.0, 3.0)]),
     # 2-3: hop the frozen avenue
@@ -737,7 +737,7 @@ LEVELS = {
     # 2-5: the last road: three lanes, a median, two lanes with a bus, blade, bar and wall
     "Level_2_5": dict(kind="street", crowd=12, seed=25, streets=[
         street(lane(1, 11.0, 2, ["Car_Sedan", "Car_Taxi"], 0.1), lane(1, 11.5, 1, ["Car_Taxi"], 0.5), after=MEDIAN + 2.2),
-        street(lane(-1, 12.5, 1, ["Car_Bus"], 0.7), lane(-1, 9.0, 1, ["Car_Sedan"], 0.35, ["car_blue"]),
+        street(lane(1, 12.5, 1, ["Car_Bus"], 0.7), lane(-1, 9.0, 1, ["Car_Sedan"], 0.35, ["car_blue"]),
                after=5.0),
         street(lane(1, 11.0, 2, ["Car_Taxi", "Car_Sedan"], 0.9), after=5.0)],
         coins=[("back", 3.0, 0), ("lane", 0, 1, 0), ("pave", 1, 0), ("lane", 1, 0, 0), ("kerb", 2, 0), ("pave", 3, 0)],
