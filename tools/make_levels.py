@@ -678,8 +678,8 @@ LEVELS = {
         hazards=list(BALLOONS)),
     # 1-2: a wide road of four lanes split by a median, the bar spinning faster on the island
     "Level_1_2": dict(kind="street", crowd=8, seed=12, streets=[
-        street(lane(-1, 11.0, 1, ["Car_Sedan"], 0.1), lane(-1, 12.0, 1, ["Car_Taxi"], 0.55), after=MEDIAN + 2.2),
-        street(lane(1, 11.5, 1, ["Car_Sedan"], 0.8, ["car_purple"]), lane(1, 12.5, 1, ["Car_Taxi"], 0.35))],
+        street(lane(-1, 12.0, 1, ["Car_Sedan"], 0.1), lane(-1, 13.0, 1, ["Car_Taxi"], 0.55), after=MEDIAN + 2.2),
+        street(lane(1, 12.5, 1, ["Car_Sedan"], 0.8, ["car_purple"]), lane(-1, 13.0, 1, ["Car_Taxi"], 0.35))],
         coins=[("pave", 0, 0), ("lane", 0, 1, 0), ("pave", 1, 0), ("lane", 1, 0, 0), ("pave", 2, 0)],
         hazards=[("RotatingBar", 2, 3.4, 0.0, {"Spinner": {"duration": 2.4}}), ("Balloon", "finish", 0.0, 3.0)]),
     # 1-3: hop the desert highway
@@ -700,7 +700,7 @@ LEVELS = {
     # 1-5: two two-lane streets with two cars a lane, a blade and a bar
     "Level_1_5": dict(kind="street", crowd=12, seed=15, streets=[
         street(lane(1, 10.0, 1, ["Car_Sedan"], 0.15), lane(1, 12.0, 1, ["Car_Bus"], 0.6), after=5.0),
-        street(lane(-1, 10.5, 2, ["Car_Taxi"], 0.3), lane(1, 9.0, 1, ["Car_Sedan"], 0.8, ["car_orange"]), after=5.0)],
+        street(lane(1, 10.5, 2, ["Car_Taxi"], 0.3), lane(-1, 12.5, 1, ["Car_Bus"], 0.8), after=5.0)],
         coins=[("back", 2.5, 0), ("lane", 0, 1, 0), ("pave", 1, 0), ("lane", 1, 0, 0), ("lane", 1, 1, 0), ("pave", 2, 0)],
         hazards=[("SlicerBlade", 0, -2.5, 0.8), ("RotatingBar", 1, 3.4, 0.0, {"Spinner": {"duration": 2.5}}),
                  ("SlidingWall", 2, -2.0, 0.5)] + BALLOONS),
@@ -708,13 +708,13 @@ LEVELS = {
     # ---- country 2, snow: dense traffic, wide roads, everything on the move
     # 2-1: a two-lane street with two cars a lane, then a one-lane one
     "Level_2_1": dict(kind="street", crowd=8, seed=21, streets=[
-        street(lane(1, 11.5, 2, ["Car_Sedan", "Car_Taxi"], 0.4), lane(-1, 11.0, 1, ["Car_Taxi"], 0.1), after=4.5),
+        street(lane(-1, 11.5, 2, ["Car_Sedan", "Car_Taxi"], 0.4), lane(1, 12.0, 1, ["Car_Taxi"], 0.1), after=4.5),
         street(lane(-1, 9.5, 1, ["Car_Sedan"], 0.7, ["car_blue"]))],
         coins=[("pave", 0, 0), ("lane", 0, 1, 0), ("pave", 1, 0), ("kerb", 1, 0), ("pave", 2, 0)],
         hazards=list(BALLOONS)),
     # 2-2: a road of four lanes with a median, a bus on the far half
     "Level_2_2": dict(kind="street", crowd=10, seed=22, streets=[
-        street(lane(-1, 11.0, 2, ["Car_Sedan"], 0.0, ["car_blue", "car_white"]), lane(-1, 10.0, 1, ["Car_Taxi"], 0.5),
+        street(lane(-1, 12.0, 2, ["Car_Sedan"], 0.0, ["car_blue", "car_white"]), lane(-1, 11.0, 1, ["Car_Taxi"], 0.5),
                after=MEDIAN + 2.2),
         street(lane(-1, 12.0, 1, ["Car_Bus"], 0.25), lane(-1, 11.0, 1, ["Car_Taxi"], 0.65))],
         coins=[("back", 2.5, 0), ("lane", 0, 0, 0), ("pave", 1, 0), ("lane", 1, 1, 0), ("pave", 2, 0)],
@@ -737,7 +737,7 @@ LEVELS = {
     # 2-5: the last road: three lanes, a median, two lanes with a bus, blade, bar and wall
     "Level_2_5": dict(kind="street", crowd=12, seed=25, streets=[
         street(lane(1, 11.0, 2, ["Car_Sedan", "Car_Taxi"], 0.1), lane(1, 11.5, 1, ["Car_Taxi"], 0.5), after=MEDIAN + 2.2),
-        street(lane(1, 12.5, 1, ["Car_Bus"], 0.7), lane(-1, 9.0, 1, ["Car_Sedan"], 0.35, ["car_blue"]),
+        street(lane(1, 12.5, 1, ["Car_Bus"], 0.7), lane(1, 9.0, 1, ["Car_Sedan"], 0.35, ["car_blue"]),
                after=5.0),
         street(lane(1, 11.0, 2, ["Car_Taxi", "Car_Sedan"], 0.9), after=5.0)],
         coins=[("back", 3.0, 0), ("lane", 0, 1, 0), ("pave", 1, 0), ("lane", 1, 0, 0), ("kerb", 2, 0), ("pave", 3, 0)],
