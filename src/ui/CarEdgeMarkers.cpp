@@ -52,13 +52,13 @@ void CarEdgeMarkers::OnDestroy() {
 }
 
 bool CarEdgeMarkers::player(glm::vec3& position, float& pace) const {
-    if (auto* skins = FindObjectOfType<PlayerSkinControlManger>())
+    if (PlayerSkinControlManger* skins = skins_.get())
         if (RagdallControlar* rc = skins->currentRagdall.get(); rc && !rc->PlayerParts.empty() && rc->PlayerParts.back()) {
             position = rc->PlayerParts.back()->transform().position();
             pace = walkSpeed;
             return true;
         }
-    if (auto* hop = FindObjectOfType<ChikenMove>(); hop && hop->chiken) {
+    if (ChikenMove* hop = hop_.get(); hop && hop->chiken) {
         position = hop->chiken->position();
         // One hop, the squash and then the arc, per hop length (already scaled at the start).
         pace = std::max(walkSpeed, std::abs(hop->jumpOffset.z) / (0.1f + std::max(hop->duration, 0.01f)));
@@ -73,6 +73,8 @@ void CarEdgeMarkers::refresh() {
     std::vector<CarMoverForworder*> found;
     Engine::get().FindObjectsOfType(found);
     cars_.assign(found.begin(), found.end());
+    skins_ = Ref<PlayerSkinControlManger>(FindObjectOfType<PlayerSkinControlManger>());
+    hop_ = Ref<ChikenMove>(FindObjectOfType<ChikenMove>());
 }
 
 void CarEdgeMarkers::hideFrom(size_t i) {

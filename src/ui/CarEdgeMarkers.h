@@ -29,6 +29,8 @@ namespace jw {
 
 class RectTransform;
 class CarMoverForworder;
+class ChikenMove;
+class PlayerSkinControlManger;
 
 class CarEdgeMarkers : public Component {
 public:
@@ -62,6 +64,8 @@ private:
     void refresh();
     void hideFrom(size_t i);
     std::vector<Ref<CarMoverForworder>> cars_;
+    Ref<PlayerSkinControlManger> skins_;
+    Ref<ChikenMove> hop_;
     int refreshIn_ = 0;
     std::vector<Marker> shown_;
 };
