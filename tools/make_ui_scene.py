@@ -367,7 +367,8 @@ def write_ui(with_steering):
         icon(d, m, "icon_arrow_right", 84, color=WHITE, name="Arrow")
         edge_markers.append(m)
     edge["components"].append({"type": "CarEdgeMarkers", "markers": [cref(m, "RectTransform") for m in edge_markers],
-                               "edgeMargin": 70, "walkSpeed": 1.3, "minWarnSeconds": 1.5, "reactionSeconds": 0.5})
+                               "edgeMargin": 70, "walkSpeed": 1.3, "minWarnSeconds": 1.5, "reactionSeconds": 0.5,
+                               "kerbReach": 6.0})
 
     # Tap-to-play hint and the first level's hand.
     taptoplay = d.obj("TapToPlay", canvas, pos=(0, -60),

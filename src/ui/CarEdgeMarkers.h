@@ -1,7 +1,9 @@
 #pragma once
 // Edge markers for traffic the player cannot see yet. In portrait the camera behind the walker
 // shows only a few metres of road to either side, while a car at 7 m/s needs several seconds'
-// warning. So, whenever the player stands at a kerb or on the road, every car that could reach
+// warning. So, whenever the player is on the road or on the pavement facing a street (within
+// kerbReach of its kerb: the pavements between streets, and where a player decides to go), every
+// car that could reach
 // the player's crossing line before the player could walk clear of its lane, and whose body is
 // off screen, gets an arrow at the screen edge it comes from, at the height where its lane meets
 // that edge, pointing the way it drives.
@@ -47,7 +49,7 @@ public:
     float minWarnSeconds = 1.5f;
     float reactionSeconds = 0.5f;
     float laneHalfWidth = 1.8f;  // m, half a lane's width on the road
-    float kerbReach = 2.5f;      // m before a street's near edge that counts as standing at its kerb
+    float kerbReach = 6.0f;      // m before a street's near edge from which its traffic is marked
 
     // The markers showing after the last update; empty without a live component.
     static const std::vector<Marker>& shown();

@@ -59,7 +59,7 @@ TEST(EdgeMarkers, ShowTheCarsThatCouldReachTheCrossingBeforeTheWalkerIsClear) {
         {"just near enough", 1.9f, 27, -1, 1},
         {"driving away (it comes round again only after a full lap)", 1.9f, 15, 1, 0},
         {"in the picture", 1.9f, 1, -1, 0},
-        {"walker well back from the kerb", -3.0f, 20, -1, 0},
+        {"walker well back from the kerb", -5.0f, 20, -1, 0},
         {"walker across the street", 6.5f, 20, -1, 0},
         {"walker in the lane", 3.5f, 16, -1, 1},
     };
