@@ -646,8 +646,8 @@ LEVELS = {
         hazards=list(BALLOONS)),
     # 0-2: a one-lane street, then a two-lane one
     "Level_0_2": dict(kind="street", crowd=8, seed=2, streets=[
-        street(lane(1, 10.0, 1, ["Car_Taxi"], 0.0)),
-        street(lane(-1, 12.0, 2, ["Car_Sedan"], 0.5, ["car_blue", "car_red"]), lane(1, 10.5, 1, ["Car_Taxi"], 0.1))],
+        street(lane(1, 10.0, 1, ["Car_Taxi"], 0.13)),
+        street(lane(-1, 12.0, 2, ["Car_Sedan"], 0.85, ["car_blue", "car_red"]), lane(1, 10.5, 1, ["Car_Taxi"], 0.76))],
         coins=[("back", 2.5, 0), ("pave", 1, 0), ("lane", 1, 0, 0), ("kerb", 1, 0), ("pave", 2, 0)],
         hazards=[("RotatingBar", 1, 3.4, 0.0), ("Balloon", "finish", 0.0, 3.0)]),
     # 0-3: hop across the city blocks
@@ -699,8 +699,8 @@ LEVELS = {
                  ("Balloon", "finish", 0.0, 3.0)]),
     # 1-5: two two-lane streets with two cars a lane, a blade and a bar
     "Level_1_5": dict(kind="street", crowd=12, seed=15, streets=[
-        street(lane(1, 10.0, 1, ["Car_Sedan"], 0.15), lane(1, 12.0, 1, ["Car_Bus"], 0.6), after=5.0),
-        street(lane(1, 10.5, 2, ["Car_Taxi"], 0.3), lane(-1, 12.5, 1, ["Car_Bus"], 0.8), after=5.0)],
+        street(lane(1, 10.0, 1, ["Car_Sedan"], 0.67), lane(1, 12.0, 1, ["Car_Bus"], 0.06), after=5.0),
+        street(lane(1, 10.5, 2, ["Car_Taxi"], 0.76), lane(-1, 12.5, 1, ["Car_Bus"], 0.59), after=5.0)],
         coins=[("back", 2.5, 0), ("lane", 0, 1, 0), ("pave", 1, 0), ("lane", 1, 0, 0), ("lane", 1, 1, 0), ("pave", 2, 0)],
         hazards=[("SlicerBlade", 0, -2.5, 0.8), ("RotatingBar", 1, 3.4, 0.0, {"Spinner": {"duration": 2.5}}),
                  ("SlidingWall", 2, -2.0, 0.5)] + BALLOONS),
@@ -714,9 +714,9 @@ LEVELS = {
         hazards=list(BALLOONS)),
     # 2-2: a road of four lanes with a median, a bus on the far half
     "Level_2_2": dict(kind="street", crowd=10, seed=22, streets=[
-        street(lane(-1, 12.0, 2, ["Car_Sedan"], 0.0, ["car_blue", "car_white"]), lane(-1, 11.0, 1, ["Car_Taxi"], 0.5),
+        street(lane(-1, 12.0, 2, ["Car_Sedan"], 0.61, ["car_blue", "car_white"]), lane(-1, 11.0, 1, ["Car_Taxi"], 0.61),
                after=MEDIAN + 2.2),
-        street(lane(-1, 12.0, 1, ["Car_Bus"], 0.25), lane(-1, 11.0, 1, ["Car_Taxi"], 0.65))],
+        street(lane(-1, 12.0, 1, ["Car_Bus"], 0.58), lane(-1, 11.0, 1, ["Car_Taxi"], 0.16))],
         coins=[("back", 2.5, 0), ("lane", 0, 0, 0), ("pave", 1, 0), ("lane", 1, 1, 0), ("pave", 2, 0)],
         hazards=[("SlicerBlade", 1, -2.5, 0.6), ("Balloon", "finish", 0.0, 3.0)]),
     # 2-3: hop the frozen avenue
