@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Makes Jaywalk's street templates and level scenes reproducibly.
 
-    python3 tools/make_levels.py [--jaywalk PATH] [--only NAME,...]
+    python3 tools/make_levels.py [--jaywalk PATH] [--only NAME,...] [--shares]
+
+The levels are the LEVELS table below (one entry per scene: streets or a hop grid, lanes,
+coins, hazards, camera); --shares prints each street's safe-window share.
 
 Writes assets/templates/*.json (cars, coin, effects, finish, crowd member, hop player and the
 character skins of tools/character_kit.py on templates/Ragdoll.json) and assets/scenes/{StreetTest,HopTest,

@@ -6,6 +6,7 @@
 #include "platform/core/Scene.h"
 #include "platform/physics/BoxCollider.h"
 #include "player/ChikenMove.h"
+#include "player/PlayerSkinControlManger.h"
 #include "support/TestWorld.h"
 #include "traffic/CarMoverForworder.h"
 
@@ -73,6 +74,29 @@ TEST(ShippedStreets, NearMissZonesNeverReachThePavement) {
             EXPECT_GT(zones, 0) << rel;
             Engine::get().reset();
         }
+}
+
+// Each country's five levels hold at least one for the hop player, and the others are walked.
+TEST(ShippedStreets, EveryCountryHasAHopLevelAmongItsFive) {
+    for (int c = 0; c < 3; ++c) {
+        int hops = 0;
+        for (int n = 1; n <= 5; ++n) {
+            const std::string rel = "scenes/Level_" + std::to_string(c) + "_" + std::to_string(n) + ".scene.json";
+            TestWorld w;
+            Engine::get().setEditMode(true);
+            Scene* s = Engine::get().loadSceneFileNow(rel, false);
+            ASSERT_TRUE(s) << rel;
+            std::vector<SceneObject*> all;
+            s->collect(all);
+            const bool hop = std::any_of(all.begin(), all.end(), [](SceneObject* o) { return o->GetComponent<ChikenMove>(); });
+            const bool walker = std::any_of(all.begin(), all.end(), [](SceneObject* o) { return o->GetComponent<PlayerSkinControlManger>(); });
+            EXPECT_NE(hop, walker) << rel << ": one kind of player";
+            hops += hop;
+            Engine::get().reset();
+        }
+        EXPECT_GE(hops, 1) << "country " << c;
+        EXPECT_LE(hops, 2) << "country " << c;
+    }
 }
 
 } // namespace
