@@ -93,7 +93,8 @@ void CarEdgeMarkers::LateUpdate() {
 
     // Lanes by their z, nearest the start first; a street is a run of lanes with no pavement
     // between them.
-    std::vector<float> lanes;
+    std::vector<float>& lanes = lanes_;
+    lanes.clear();
     for (const auto& ref : cars_)
         if (CarMoverForworder* m = ref.get(); m && m->isActiveAndEnabled()) {
             const float z = m->transform().position().z;

@@ -70,6 +70,7 @@ private:
     Ref<ChikenMove> hop_;
     int refreshIn_ = 0;
     std::vector<Marker> shown_;
+    std::vector<float> lanes_; // scratch, kept so that a frame of play allocates nothing
 };
 
 } // namespace jw
