@@ -655,8 +655,8 @@ LEVELS = {
         hazards=[("RotatingBar", 1, 3.4, 0.0), ("Balloon", "finish", 0.0, 3.0)]),
     # 0-3: hop across the city blocks
     "Level_0_3": dict(kind="hop", grid=".L..R..LR..", crowd=6, seed=3,
-                      lanes=[dict(time=8.0, cars=2, phase=0.5), dict(time=7.5, cars=2, phase=0.45), dict(time=8.5, cars=2, phase=0.65),
-                             dict(time=7.0, cars=1, kinds=["Car_Taxi"], phase=0.79)],
+                      lanes=[dict(time=8.0, cars=2, phase=0.58), dict(time=7.5, cars=2, phase=0.69), dict(time=8.5, cars=2, phase=0.55),
+                             dict(time=7.0, cars=1, kinds=["Car_Taxi"], phase=0.38)],
                       coins=[1, 3, 6, 8, 10]),
     # 0-4: three streets, a bus in the middle one, the drone's help on offer
     "Level_0_4": dict(kind="street", crowd=10, seed=4, streets=[
@@ -687,9 +687,9 @@ LEVELS = {
         hazards=[("RotatingBar", 2, 3.4, 0.0, {"Spinner": {"duration": 2.4}}), ("Balloon", "finish", 0.0, 3.0)]),
     # 1-3: hop the desert highway
     "Level_1_3": dict(kind="hop", grid=".L.R..LR..RL.", crowd=6, seed=13,
-                      lanes=[dict(time=8.5, cars=2, phase=0.13), dict(time=8.0, cars=2, phase=0.85), dict(time=9.0, cars=1, kinds=["Car_Bus"], phase=0.76),
-                             dict(time=8.0, cars=2, phase=0.26), dict(time=8.5, cars=2, phase=0.5),
-                             dict(time=7.5, cars=1, kinds=["Car_Taxi"], phase=0.45)],
+                      lanes=[dict(time=8.5, cars=2, phase=0.81), dict(time=8.0, cars=2, phase=0.01), dict(time=9.0, cars=1, kinds=["Car_Bus"], phase=0.81),
+                             dict(time=8.0, cars=2, phase=0.7), dict(time=8.5, cars=2, phase=0.34),
+                             dict(time=7.5, cars=1, kinds=["Car_Taxi"], phase=0.16)],
                       coins=[2, 4, 5, 9, 12]),
     # 1-4: three streets and the drone's help on offer; a wall slides across the last pavement
     "Level_1_4": dict(kind="street", crowd=10, seed=14, streets=[
@@ -724,9 +724,9 @@ LEVELS = {
         hazards=[("SlicerBlade", 1, -2.5, 0.6), ("Balloon", "finish", 0.0, 3.0)]),
     # 2-3: hop the frozen avenue
     "Level_2_3": dict(kind="hop", grid=".LR.RLR..LR.L.", crowd=6, seed=23,
-                      lanes=[dict(time=8.5, cars=2, phase=0.04), dict(time=8.0, cars=2, phase=0.43), dict(time=9.0, cars=2, phase=0.07),
-                             dict(time=9.0, cars=1, kinds=["Car_Bus"], phase=0.09), dict(time=8.0, cars=2, phase=0.42), dict(time=8.5, cars=2, phase=0.83),
-                             dict(time=8.0, cars=2, phase=0.12), dict(time=7.5, cars=1, kinds=["Car_Taxi"], phase=0.22)],
+                      lanes=[dict(time=8.5, cars=2, phase=0.11), dict(time=8.0, cars=2, phase=0.49), dict(time=9.0, cars=2, phase=0.78),
+                             dict(time=9.0, cars=1, kinds=["Car_Bus"], phase=0.96), dict(time=8.0, cars=2, phase=0.72), dict(time=8.5, cars=2, phase=0.04),
+                             dict(time=8.0, cars=2, phase=0.97), dict(time=7.5, cars=1, kinds=["Car_Taxi"], phase=0.6)],
                       coins=[1, 4, 8, 9, 12, 14]),
     # 2-4: three streets, the drone on offer, the wall and the bar on their own beat
     "Level_2_4": dict(kind="street", crowd=10, seed=24, streets=[
