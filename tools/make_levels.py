@@ -693,10 +693,10 @@ LEVELS = {
                       coins=[2, 4, 5, 9, 12]),
     # 1-4: three streets and the drone's help on offer; a wall slides across the last pavement
     "Level_1_4": dict(kind="street", crowd=10, seed=14, streets=[
-        street(lane(1, 10.0, 2, ["Car_Sedan", "Car_Taxi"], 0.2), after=DRONE_PAVEMENT),
-        street(lane(1, 10.5, 2, ["Car_Sedan"], 0.3, ["car_white", "car_orange"]), lane(-1, 12.0, 1, ["Car_Bus"], 0.5),
-               lane(1, 9.5, 1, ["Car_Taxi"], 0.05), after=4.5),
-        street(lane(-1, 10.5, 2, ["Car_Sedan"], 0.7, ["car_orange", "car_white"]), lane(1, 12.0, 1, ["Car_Bus"], 0.2))],
+        street(lane(1, 10.0, 2, ["Car_Sedan", "Car_Taxi"], 0.93), after=DRONE_PAVEMENT),
+        street(lane(1, 10.5, 2, ["Car_Sedan"], 0.4, ["car_white", "car_orange"]), lane(-1, 12.0, 1, ["Car_Bus"], 0.97),
+               lane(1, 9.5, 1, ["Car_Taxi"], 0.73), after=4.5),
+        street(lane(-1, 10.5, 2, ["Car_Sedan"], 0.55, ["car_orange", "car_white"]), lane(1, 12.0, 1, ["Car_Bus"], 0.63))],
         coins=[("pave", 1, 0), ("kerb", 1, 0), ("lane", 1, 0, 0), ("lane", 2, 0, 0), ("pave", 3, 0)],
         hazards=[DRONE, ("SlidingWall", 3, -2.0, 0.5, {"Wall": {"movementTime": 1.2}}),
                  ("Balloon", "finish", 0.0, 3.0)]),
