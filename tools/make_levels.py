@@ -730,10 +730,10 @@ LEVELS = {
                       coins=[1, 4, 8, 9, 12, 14]),
     # 2-4: three streets, the drone on offer, the wall and the bar on their own beat
     "Level_2_4": dict(kind="street", crowd=10, seed=24, streets=[
-        street(lane(-1, 10.5, 2, ["Car_Sedan", "Car_Taxi"], 0.81), lane(1, 11.0, 1, ["Car_Taxi"], 0.51),
+        street(lane(-1, 10.5, 2, ["Car_Sedan", "Car_Taxi"], 0.89), lane(1, 11.0, 1, ["Car_Taxi"], 0.69),
                after=DRONE_PAVEMENT),
-        street(lane(1, 11.5, 1, ["Car_Bus"], 0.51), lane(1, 10.0, 1, ["Car_Sedan"], 0.24), after=4.5),
-        street(lane(-1, 11.0, 2, ["Car_Sedan"], 0.0, ["car_blue", "car_purple"]), lane(1, 10.0, 1, ["Car_Taxi"], 0.37))],
+        street(lane(1, 11.5, 1, ["Car_Bus"], 0.63), lane(1, 10.0, 1, ["Car_Sedan"], 0.34), after=4.5),
+        street(lane(-1, 11.0, 2, ["Car_Sedan"], 0.43, ["car_blue", "car_purple"]), lane(1, 10.0, 1, ["Car_Taxi"], 0.14))],
         coins=[("pave", 1, 0), ("lane", 0, 1, 0), ("kerb", 2, 0), ("lane", 2, 1, 0), ("pave", 3, 0)],
         hazards=[DRONE, ("RotatingBar", 2, 3.4, 0.0, {"Spinner": {"duration": 2.2}}),
                  ("SlidingWall", 3, -2.0, 0.5, {"Wall": {"movementTime": 1.1}}), ("Balloon", "finish", 0.0, 3.0)]),
