@@ -649,8 +649,8 @@ LEVELS = {
         hazards=list(BALLOONS)),
     # 0-2: a one-lane street, then a two-lane one
     "Level_0_2": dict(kind="street", crowd=8, seed=2, streets=[
-        street(lane(1, 10.0, 1, ["Car_Taxi"], 0.13)),
-        street(lane(-1, 12.0, 2, ["Car_Sedan"], 0.85, ["car_blue", "car_red"]), lane(1, 10.5, 1, ["Car_Taxi"], 0.76))],
+        street(lane(1, 10.0, 1, ["Car_Taxi"], 0.38)),
+        street(lane(-1, 12.0, 2, ["Car_Sedan"], 0.83, ["car_blue", "car_red"]), lane(1, 10.5, 1, ["Car_Taxi"], 0.16))],
         coins=[("back", 2.5, 0), ("pave", 1, 0), ("lane", 1, 0, 0), ("kerb", 1, 0), ("pave", 2, 0)],
         hazards=[("RotatingBar", 1, 3.4, 0.0), ("Balloon", "finish", 0.0, 3.0)]),
     # 0-3: hop across the city blocks
