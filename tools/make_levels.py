@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Makes Jaywalk's street templates and level scenes reproducibly.
 
-    python3 tools/make_levels.py [--jaywalk PATH] [--only NAME,...]
+    python3 tools/make_levels.py [--jaywalk PATH] [--only NAME,...] [--shares]
+
+The levels are the LEVELS table below (one entry per scene: streets or a hop grid, lanes,
+coins, hazards, camera); --shares prints each street's safe-window share.
 
 Writes assets/templates/*.json (cars, coin, effects, finish, crowd member, hop player and the
 character skins of tools/character_kit.py on templates/Ragdoll.json) and assets/scenes/{StreetTest,HopTest,
@@ -97,6 +100,11 @@ def template_file(root):
 
 # --------------------------------------------------------------------------- templates
 
+LANE_W = 3.6
+SIDEWALK = 3.0
+NEAR_MISS_KERB = 0.6  # m of road left between a near-miss zone and a kerb
+NEAR_MISS_DEPTH = LANE_W - 2 * NEAR_MISS_KERB
+
 CAR_LOOKS = {
     # name: (body material, width, body height, length, cabin material, extra)
     "Car_Sedan": dict(body="car_red", w=1.9, h=0.75, l=4.2, cabin_l=2.2, cabin_h=0.6, wheel=0.36),
@@ -127,8 +135,12 @@ def car_model(name, look, active=True):
     # The zone around the car: entering it without touching the body is a near miss. It lives
     # inside the model so that the car keeps exactly two children (model and spare), which is
     # what the model restore after a slice counts, and a restored model brings its zone back.
+    # Across the lane it stays on the road: NEAR_MISS_DEPTH leaves NEAR_MISS_KERB of tarmac
+    # between it and either kerb of a lane, more than the player's trigger reaches from the
+    # pavement even leaning, so standing at the kerb never counts; along the lane it reaches
+    # 1.2 m past either bumper, which is where a crossing walker slips by.
     kids.append(obj("NearMissZone", tag="Car",
-                    components=[{"type": "BoxCollider", "isTrigger": True, "size": [w + 2.6, 2.2, l + 2.4]}]))
+                    components=[{"type": "BoxCollider", "isTrigger": True, "size": [NEAR_MISS_DEPTH, 2.2, l + 2.4]}]))
     y = r + h / 2 - 0.05
     # Knives find a car's model by its own trigger (tag "CarMesh"); the solid body stays on the
     # root, so the player's contacts never see this one as a car.
@@ -254,9 +266,6 @@ def skin_templates(ragdoll_root, near_miss):
 
 # --------------------------------------------------------------------------- scenes
 
-LANE_W = 3.6
-SIDEWALK = 3.0
-
 
 class Level:
     def __init__(self, name):
@@ -309,13 +318,23 @@ def scenery(lv, z_end, streets):
     return lv.add(obj("Scenery", children=kids))
 
 
-def add_camera_rig(lv, follow_offset, fov=60):
+# The play framing. In portrait a camera straight behind the walker shows only a few metres of
+# road to either side, so it sits a little to the left and looks across to the right: traffic
+# from the right comes at the walker through the depth of the picture, where many metres of lane
+# fit, and the edge markers of the interface warn of what is still off the picture on either
+# side. The walker stays about a tenth of the screen tall or more.
+CAMERA = dict(follow=(-3.0, 8.0, -9.0), look=(2.2, 0.0, 4.5), fov=60)
+
+
+def add_camera_rig(lv, camera=None):
+    c = dict(CAMERA, **(camera or {}))
+    fov = c["fov"]
     cam = lv.add(obj("Main Camera", tag="MainCamera", pos=(0, 8, -8), rot=(30, 0, 0),
                      components=[{"type": "Camera", "fieldOfView": fov, "farClipPlane": 300}]))
     vcam = lv.add(obj("CM vcam", pos=(0, 8, -8), rot=(30, 0, 0), components=[{
         "type": "VirtualCamera", "priority": 10, "lens": {"FieldOfView": fov},
-        "followStage": {"enabled": True, "followOffset": list(follow_offset), "damping": [0.6, 0.8, 0.4]},
-        "aimStage": {"enabled": True, "lookAtOffset": [0, 0, 4], "damping": 0.3},
+        "followStage": {"enabled": True, "followOffset": list(c["follow"]), "damping": [0.6, 0.8, 0.4]},
+        "aimStage": {"enabled": True, "lookAtOffset": list(c["look"]), "damping": 0.3},
         "noiseStage": {"enabled": True, "amplitudeGain": 0, "frequencyGain": 0}}]))
     fx = lv.add(obj("CameraEffector", components=[{
         "type": "CameraEffector", "cvm": ref(vcam, "VirtualCamera"), "shakeFrequency": 2, "shakeAmpletute": 1.2}]))
@@ -356,7 +375,8 @@ def add_traffic(lv, car_ts, lanes):
     half = 34.0
     for li, lane in enumerate(lanes):
         d = lane["direction"]
-        sx, ex = -half * d, half * d
+        lh = lane.get("half", half)
+        sx, ex = -lh * d, lh * d
         start = obj("Start", pos=(sx, 0, lane["z"]))
         end = obj("End", pos=(ex, 0, lane["z"]))
         start["id"] = lv.ids.take()
@@ -412,7 +432,9 @@ def add_hazards(lv, t, hazards, streets, finish_z, lm):
     the sidewalk in front of it (index 0 is the start sidewalk); the drone kit also arms the level
     manager's drone boost, and balloons rise to the camera at a win."""
     balloons = []
-    for name, where, dx, dz in hazards:
+    for h in hazards:
+        name, where, dx, dz = h[:4]
+        tune = h[4] if len(h) > 4 else {}
         tpl = t.get("hazards", {}).get(name)
         if tpl is None:
             continue
@@ -422,6 +444,10 @@ def add_hazards(lv, t, hazards, streets, finish_z, lm):
             z = streets[where][0] - 2.0 if where < len(streets) else finish_z - 2.0
         pos = (dx, 0.05 if name != "Balloon" else 0, round(z + dz, 2))
         o = inline(tpl, lv.ids, pos=pos)
+        # Timing per placement: {"Spinner": {"duration": 2.2}} retunes that part's obstacle.
+        for part_name, fields in tune.items():
+            target = next(x for x in walk(o) if x["name"] == part_name)
+            comp(target, "ObstacleBhaviour").update(fields)
         if name == "Balloon":
             balloons.append(o)  # they wait, switched off, for the win
             continue
@@ -437,28 +463,25 @@ def add_hazards(lv, t, hazards, streets, finish_z, lm):
 
 
 def street_level(name, t, spec):
-    """A level for the ragdoll: spec has streets (list of lane lists), finish z, coins."""
+    """A level for the ragdoll. spec: streets (each {"lanes": [...], "after": pavement metres
+    after it}), coins (spots, see coin_spots), hazards, camera, crowd, seed."""
     lv = Level(name)
     z = 4.0
     streets, lanes = [], []
-    for si, street in enumerate(spec["streets"]):
+    for street in spec["streets"]:
         z0 = z
-        for li, lane in enumerate(street):
+        for lane in street["lanes"]:
             lane = dict(lane)
             lane["z"] = round(z + LANE_W / 2, 3)
             lanes.append(lane)
             z += LANE_W
         streets.append((z0, z))
-        z += spec.get("gap", 4.0)
+        z += street.get("after", 4.0)
     finish_z = z + 2.0
     scenery(lv, finish_z, streets)
-    cam, vcam, fx = add_camera_rig(lv, spec.get("follow", (0, 7.5, -8.5)))
+    cam, vcam, fx = add_camera_rig(lv, spec.get("camera"))
     add_traffic(lv, t["cars"], lanes)
-    coin_spots = [(0, 0, round((a + b) / 2, 2)) for a, b in zip([0.0] + [s[1] for s in streets], [s[0] for s in streets] + [finish_z])]
-    for (z0, z1) in streets:
-        for k in range(1, round((z1 - z0) / LANE_W)):
-            coin_spots.append((0, 0, round(z0 + k * LANE_W, 2)))
-    add_coins(lv, t["coin"], coin_spots)
+    add_coins(lv, t["coin"], coin_spots(spec.get("coins", []), streets, finish_z))
     finish = lv.add(inline(t["finish"], lv.ids, pos=(0, 0, finish_z)))
     add_crowd(lv, t["crowd"], finish_z + 3.0, spec.get("crowd", 8), spec.get("seed", 0))
     wall = lv.add(obj("WinBackWall", pos=(0, 1.5, finish_z + 5), active=False,
@@ -489,19 +512,55 @@ def street_level(name, t, spec):
     return lv
 
 
+def coin_spots(spots, streets, finish_z):
+    """Coins by where they lie, so that a table entry reads as a choice:
+    ("pave", i, dx)     the pavement in front of street i (i == len(streets): before the finish)
+    ("lane", i, k, dx)  in lane k of street i, where stopping for it is a gamble
+    ("back", dz, dx)    behind the start line: going back for it costs time
+    ("kerb", i, dx)     right at the near kerb of street i, by the traffic."""
+    out = []
+    edges = [0.0] + [b for _, b in streets]
+    for sp in spots:
+        kind = sp[0]
+        if kind == "pave":
+            i, dx = sp[1], sp[2]
+            z1 = streets[i][0] if i < len(streets) else finish_z - 1.0
+            out.append((dx, 0, round((edges[i] + z1) / 2, 2)))
+        elif kind == "lane":
+            i, k, dx = sp[1], sp[2], sp[3]
+            out.append((dx, 0, round(streets[i][0] + (k + 0.5) * LANE_W, 2)))
+        elif kind == "back":
+            out.append((sp[2], 0, -sp[1]))
+        elif kind == "kerb":
+            out.append((sp[2], 0, round(streets[sp[1]][0] - 0.6, 2)))
+        else:
+            raise ValueError(f"unknown coin spot {sp!r}")
+    return out
+
+
 def hop_level(name, t, spec):
-    """A level for the hop player: every hop is HOP long; lanes sit on the hop grid."""
+    """A level for the hop player: every hop is HOP long and lanes sit on the hop grid. spec:
+    grid (one character per hop: '.' a safe spot, 'L'/'R' a lane driving left/right), lanes (one
+    entry of time, cars, kinds per lane letter, in order), coins (hop numbers), camera."""
     HOP = spec.get("hop", 2.5)
     lv = Level(name)
-    grid = spec["grid"]  # string: '.' safe spot, 'L'/'R' a lane driving left/right
+    grid = spec["grid"]
     lanes, streets = [], []
     k = 1
     run = None
+    tuning = list(spec.get("lanes", []))
+    li = 0
     for ch in grid:
         z = k * HOP
         if ch in "LR":
-            lanes.append({"z": z, "direction": 1 if ch == "R" else -1, "time": spec["time"], "cars": spec["cars"],
-                          "kinds": spec.get("kinds", ["Car_Sedan", "Car_Taxi"]), "phase": (k * 0.37) % 1})
+            tune = tuning[li] if li < len(tuning) else {}
+            li += 1
+            lanes.append({"z": z, "direction": 1 if ch == "R" else -1, "time": tune.get("time", spec.get("time", 6.5)),
+                          "cars": tune.get("cars", spec.get("cars", 2)),
+                          "kinds": tune.get("kinds", spec.get("kinds", ["Car_Sedan", "Car_Taxi"])),
+                          "phase": tune.get("phase", (k * 0.37) % 1)})
+            if "color" in tune:
+                lanes[-1]["color"] = tune["color"]
             if run is None:
                 run = z - HOP / 2
         elif run is not None:
@@ -512,12 +571,15 @@ def hop_level(name, t, spec):
         streets.append((run, k * HOP - HOP / 2))
     finish_z = k * HOP
     scenery(lv, finish_z, streets)
-    add_camera_rig(lv, spec.get("follow", (0, 8, -7)))
+    add_camera_rig(lv, spec.get("camera", HOP_CAMERA))
     add_traffic(lv, t["cars"], lanes)
-    add_coins(lv, t["coin"], [(0, 0, i * HOP) for i, ch in enumerate(grid, start=1) if ch == "." and i % 2 == 0])
+    coins = spec.get("coins")
+    if coins is None:
+        coins = [i for i, ch in enumerate(grid, start=1) if ch == "." and i % 2 == 0]
+    add_coins(lv, t["coin"], [(0, 0, i * HOP) for i in coins])
     wall = lv.add(obj("WinBackWall", pos=(0, 1.5, finish_z + 5), active=False))
     lv.add(inline(t["finish"], lv.ids, pos=(0, 0, finish_z)))
-    add_crowd(lv, t["crowd"], finish_z + 3.0, spec.get("crowd", 6), 3)
+    add_crowd(lv, t["crowd"], finish_z + 3.0, spec.get("crowd", 6), spec.get("seed", 3))
     player = lv.add(inline(t["hop"], lv.ids, name="HopPlayer", pos=(0, 0, 0)))
     # The camera follows the hopping body.
     vcam = next(r for r in lv.roots if r["name"] == "CM vcam")
@@ -527,80 +589,235 @@ def hop_level(name, t, spec):
     lv.add(obj("PlayerPositionDitector", components=[{"type": "PlayerPositionDitector",
                                                        "startPoint": ref(start_pt), "endPoint": ref(end_pt)}]))
     fx = next(r for r in lv.roots if r["name"] == "CameraEffector")
-    lv.add(obj("LevelManager", components=[{
-        "type": "LevelManager", "cameraEffector": ref(fx, "CameraEffector"), "winBackWall": ref(wall),
-        "winFollowOffsetChagne": [0, 10, -11], "offsetChangeDuration": 1.2, "winFollowChangeDuration": 1.2}]))
+    lm = {"type": "LevelManager", "cameraEffector": ref(fx, "CameraEffector"), "winBackWall": ref(wall),
+          "winFollowOffsetChagne": [0, 10, -11], "offsetChangeDuration": 1.2, "winFollowChangeDuration": 1.2}
+    add_hazards(lv, t, spec.get("hazards", []), [(s[0] + HOP / 2, s[1]) for s in streets], finish_z, lm)
+    lv.add(obj("LevelManager", components=[lm]))
     return lv
 
 
-def lane(direction, time, cars, kinds=("Car_Sedan",), phase=0.0, color=None):
+HOP_CAMERA = dict(follow=(-2.5, 8.5, -7.5), look=(1.8, 0.0, 4.0), fov=60)
+
+
+def lane(direction, time, cars, kinds=("Car_Sedan",), phase=0.0, color=None, half=None):
     d = {"direction": direction, "time": time, "cars": cars, "kinds": list(kinds), "phase": phase}
     if color:
         d["color"] = list(color)
+    if half:
+        d["half"] = half
     return d
 
 
-# The levels. Country 0 is the hand-made first country; later countries grow from it.
-def level_specs():
-    specs = {}
-    # A careful walker needs the far lane of a street clear for about seven seconds, the near
-    # one for about five: far lanes carry one car, near lanes two only on long laps.
-    specs["StreetTest"] = dict(streets=[[lane(1, 11.0, 2, ["Car_Sedan", "Car_Taxi"], 0.1),
-                                         lane(-1, 8.0, 1, ["Car_Taxi"], 0.6)],
-                                        [lane(1, 11.5, 2, ["Car_Sedan"], 0.85, ["car_blue", "car_white"]),
-                                         lane(-1, 10.0, 1, ["Car_Bus"], 0.3)]],
-                               crowd=8, fps=False,
-                               hazards=[("SlicerBlade", 0, -2.5, 0.8), ("RotatingBar", 1, 3.4, 0.0),
-                                        ("Drone", 1, 0.0, 0.0), ("SlidingWall", 2, -2.0, 0.5),
-                                        ("Balloon", "finish", -2.0, 2.0), ("Balloon", "finish", 2.5, 3.0)])
-    first = [
-        # 0-1: one quiet two-lane street
-        dict(streets=[[lane(1, 9.0, 1, ["Car_Sedan"], 0.2), lane(-1, 10.0, 1, ["Car_Taxi"], 0.7)]], crowd=6, seed=1,
-             hazards=[("Balloon", "finish", -2.0, 2.0), ("Balloon", "finish", 2.5, 3.0)]),
-        # 0-2: a one-lane street, then a two-lane one
-        dict(streets=[[lane(1, 8.0, 1, ["Car_Taxi"], 0.0)],
-                      [lane(-1, 11.0, 2, ["Car_Sedan"], 0.5, ["car_blue", "car_red"]), lane(1, 9.0, 1, ["Car_Taxi"], 0.1)]],
-             crowd=8, seed=2, hazards=[("RotatingBar", 1, 3.4, 0.0), ("Balloon", "finish", 0.0, 3.0)]),
-        # 0-3: a bus on the far side
-        dict(streets=[[lane(1, 11.0, 2, ["Car_Sedan"], 0.3, ["car_white", "car_purple"]), lane(-1, 11.0, 1, ["Car_Bus"], 0.5)],
-                      [lane(1, 8.0, 1, ["Car_Taxi"], 0.8)]], crowd=8, seed=3,
-             hazards=[("SlicerBlade", 0, -2.5, 0.8), ("RotatingBar", 1, -3.4, 0.0), ("Balloon", "finish", 0.0, 3.0)]),
-        # 0-4: three streets
-        dict(streets=[[lane(-1, 11.0, 2, ["Car_Sedan", "Car_Taxi"], 0.4)],
-                      [lane(1, 8.0, 1, ["Car_Sedan"], 0.1, ["car_green"]), lane(-1, 11.0, 1, ["Car_Bus"], 0.9)],
-                      [lane(1, 11.0, 2, ["Car_Taxi", "Car_Sedan"], 0.6)]], crowd=10, seed=4,
-             hazards=[("Drone", 1, 0.0, 0.0), ("SlidingWall", 2, -2.0, 0.5), ("Balloon", "finish", 0.0, 3.0)]),
-        # 0-5: the country's last crossing: two busy streets
-        dict(streets=[[lane(1, 11.0, 2, ["Car_Sedan", "Car_Taxi"], 0.2), lane(-1, 8.0, 1, ["Car_Taxi"], 0.7)],
-                      [lane(1, 11.5, 2, ["Car_Sedan"], 0.05, ["car_blue", "car_red"]), lane(-1, 10.0, 1, ["Car_Bus"], 0.45)]],
-             gap=5.0, crowd=12, seed=5,
-             hazards=[("SlicerBlade", 0, -2.5, 0.8), ("RotatingBar", 1, 3.4, 0.0), ("SlidingWall", 2, -2.0, 0.5),
-                      ("Balloon", "finish", -2.0, 2.0), ("Balloon", "finish", 2.5, 3.0)]),
-    ]
-    for i, s in enumerate(first):
-        specs[f"Level_0_{i + 1}"] = s
-    # Countries 1 and 2: the first country's streets, a little busier and faster each time.
-    for c in (1, 2):
-        for i, s in enumerate(first):
-            s2 = copy.deepcopy(s)
-            for street in s2["streets"]:
-                for ln in street:
-                    # Lanes of two cars are as busy as the bot's gaps allow already.
-                    if ln["cars"] == 1:
-                        ln["time"] = round(ln["time"] * (1 - 0.06 * c), 2)
-                    ln["phase"] = round((ln["phase"] + 0.23 * c) % 1, 3)
-            s2["seed"] = s.get("seed", 0) + 10 * c
-            specs[f"Level_{c}_{i + 1}"] = s2
-    return specs
+def street(*lanes, after=4.0):
+    return {"lanes": list(lanes), "after": after}
 
 
-HOP_SPEC = dict(grid=".L.R..LR.L.", time=6.5, cars=2, crowd=6)
+MEDIAN = 1.8  # a traffic island between the two halves of a wide road: room to wait, no more
+
+# The drone's offer opens as the walker reaches its zone; it stands on a wide pavement, well
+# back from the next kerb, so that the walker's momentum while the offer is answered carries it
+# nowhere near the traffic.
+DRONE_PAVEMENT = 7.0
+DRONE = ("Drone", 1, 0.0, -2.5)
+
+BALLOONS = [("Balloon", "finish", -2.0, 2.0), ("Balloon", "finish", 2.5, 3.0)]
+
+# [SECTION] The levels
+#
+# One entry per scene. Lane speeds are 68 m / time (a 9 s lap is 7.6 m/s). A crossing walker
+# needs a lane clear for about three seconds, so difficulty comes from how many lanes must be
+# clear at once (streets of one, two or three lanes; medians split a wide road into halves one
+# can wait between), how short the gaps between cars are, buses (long bodies, long waits), and
+# hazards that hold the walker up or shut a path on their own beat. Each country rises over its
+# five levels and starts again a little above where the last one started; its hop level is a
+# change of pace in the middle. Coins: some lie on the walk across, some in lanes where fetching
+# them means lingering in traffic, some behind the start or at a kerb by the cars.
+LEVELS = {
+    "StreetTest": dict(kind="street", crowd=8, streets=[
+        street(lane(1, 11.0, 2, ["Car_Sedan", "Car_Taxi"], 0.1), lane(-1, 8.0, 1, ["Car_Taxi"], 0.6)),
+        street(lane(1, 11.5, 2, ["Car_Sedan"], 0.85, ["car_blue", "car_white"]), lane(-1, 10.0, 1, ["Car_Bus"], 0.3))],
+        coins=[("pave", 0, 0), ("lane", 0, 1, 0), ("pave", 1, 0), ("lane", 1, 1, 0), ("pave", 2, 0)],
+        hazards=[("SlicerBlade", 0, -2.5, 0.8), ("RotatingBar", 1, 3.4, 0.0), ("Drone", 1, 0.0, 0.0),
+                 ("SlidingWall", 2, -2.0, 0.5)] + BALLOONS),
+    "HopTest": dict(kind="hop", grid=".L.R..LR.L.", time=6.5, cars=2, crowd=6),
+
+    # ---- country 0, city: learning to read one street at a time
+    # 0-1: one quiet two-lane street, one slow car each way
+    "Level_0_1": dict(kind="street", crowd=6, seed=1, streets=[
+        street(lane(1, 12.0, 1, ["Car_Sedan"], 0.25), lane(-1, 12.5, 1, ["Car_Taxi"], 0.7))],
+        coins=[("pave", 0, 0), ("lane", 0, 0, 0), ("lane", 0, 1, 0), ("pave", 1, 0)],
+        hazards=list(BALLOONS)),
+    # 0-2: a one-lane street, then a two-lane one
+    "Level_0_2": dict(kind="street", crowd=8, seed=2, streets=[
+        street(lane(1, 10.0, 1, ["Car_Taxi"], 0.38)),
+        street(lane(-1, 12.0, 2, ["Car_Sedan"], 0.83, ["car_blue", "car_red"]), lane(1, 10.5, 1, ["Car_Taxi"], 0.16))],
+        coins=[("back", 2.5, 0), ("pave", 1, 0), ("lane", 1, 0, 0), ("kerb", 1, 0), ("pave", 2, 0)],
+        hazards=[("RotatingBar", 1, 3.4, 0.0), ("Balloon", "finish", 0.0, 3.0)]),
+    # 0-3: hop across the city blocks
+    "Level_0_3": dict(kind="hop", grid=".L..R..LR..", crowd=6, seed=3,
+                      lanes=[dict(time=8.0, cars=2, phase=0.58), dict(time=7.5, cars=2, phase=0.69), dict(time=8.5, cars=2, phase=0.55),
+                             dict(time=7.0, cars=1, kinds=["Car_Taxi"], phase=0.38)],
+                      coins=[1, 3, 6, 8, 10]),
+    # 0-4: three streets, a bus in the middle one, the drone's help on offer
+    "Level_0_4": dict(kind="street", crowd=10, seed=4, streets=[
+        street(lane(-1, 11.0, 2, ["Car_Sedan", "Car_Taxi"], 0.4), after=DRONE_PAVEMENT),
+        street(lane(1, 9.5, 1, ["Car_Sedan"], 0.1, ["car_green"]), lane(-1, 12.0, 1, ["Car_Bus"], 0.9)),
+        street(lane(1, 11.0, 2, ["Car_Taxi", "Car_Sedan"], 0.6))],
+        coins=[("pave", 1, 0), ("lane", 1, 1, 0), ("kerb", 2, 0), ("lane", 2, 0, 0), ("pave", 3, 0)],
+        hazards=[DRONE, ("SlidingWall", 2, -2.0, 0.5), ("Balloon", "finish", 0.0, 3.0)]),
+    # 0-5: the country's last crossing: two busy two-lane streets with a blade and a bar
+    "Level_0_5": dict(kind="street", crowd=12, seed=5, streets=[
+        street(lane(1, 11.0, 2, ["Car_Sedan", "Car_Taxi"], 0.2), lane(-1, 9.0, 1, ["Car_Taxi"], 0.7), after=5.0),
+        street(lane(1, 11.5, 2, ["Car_Sedan"], 0.05, ["car_blue", "car_red"]), lane(1, 12.0, 1, ["Car_Bus"], 0.45), after=5.0)],
+        coins=[("back", 2.5, 0), ("pave", 1, 0), ("lane", 0, 1, 0), ("lane", 1, 1, 0), ("kerb", 1, 0), ("pave", 2, 0)],
+        hazards=[("SlicerBlade", 0, -2.5, 0.8), ("RotatingBar", 1, 3.4, 0.0), ("SlidingWall", 2, -2.0, 0.5)] + BALLOONS),
+
+    # ---- country 1, desert: faster, emptier roads with long gaps and long vehicles
+    # 1-1: a fast one-lane road, then two lanes with a bus
+    "Level_1_1": dict(kind="street", crowd=8, seed=11, streets=[
+        street(lane(-1, 10.0, 1, ["Car_Taxi"], 0.3), after=5.0),
+        street(lane(-1, 11.5, 1, ["Car_Sedan"], 0.6, ["car_orange"]), lane(-1, 13.0, 1, ["Car_Bus"], 0.15))],
+        coins=[("back", 3.0, 0), ("lane", 0, 0, 0), ("pave", 1, 0), ("lane", 1, 1, 0), ("pave", 2, 0)],
+        hazards=list(BALLOONS)),
+    # 1-2: a wide road of four lanes split by a median, the bar spinning faster on the island
+    "Level_1_2": dict(kind="street", crowd=8, seed=12, streets=[
+        street(lane(-1, 12.0, 1, ["Car_Sedan"], 0.1), lane(-1, 13.0, 1, ["Car_Taxi"], 0.55), after=MEDIAN + 2.2),
+        street(lane(1, 12.5, 1, ["Car_Sedan"], 0.8, ["car_purple"]), lane(-1, 13.0, 1, ["Car_Taxi"], 0.35))],
+        coins=[("pave", 0, 0), ("lane", 0, 1, 0), ("pave", 1, 0), ("lane", 1, 0, 0), ("pave", 2, 0)],
+        hazards=[("RotatingBar", 2, 3.4, 0.0, {"Spinner": {"duration": 2.4}}), ("Balloon", "finish", 0.0, 3.0)]),
+    # 1-3: hop the desert highway
+    "Level_1_3": dict(kind="hop", grid=".L.R..LR..RL.", crowd=6, seed=13,
+                      lanes=[dict(time=8.5, cars=2, phase=0.81), dict(time=8.0, cars=2, phase=0.01), dict(time=9.0, cars=1, kinds=["Car_Bus"], phase=0.81),
+                             dict(time=8.0, cars=2, phase=0.7), dict(time=8.5, cars=2, phase=0.34),
+                             dict(time=7.5, cars=1, kinds=["Car_Taxi"], phase=0.16)],
+                      coins=[2, 4, 5, 9, 12]),
+    # 1-4: three streets and the drone's help on offer; a wall slides across the last pavement
+    "Level_1_4": dict(kind="street", crowd=10, seed=14, streets=[
+        street(lane(1, 10.0, 2, ["Car_Sedan", "Car_Taxi"], 0.93), after=DRONE_PAVEMENT),
+        street(lane(1, 10.5, 2, ["Car_Sedan"], 0.4, ["car_white", "car_orange"]), lane(-1, 12.0, 1, ["Car_Bus"], 0.97),
+               lane(1, 9.5, 1, ["Car_Taxi"], 0.73), after=4.5),
+        street(lane(-1, 10.5, 2, ["Car_Sedan"], 0.55, ["car_orange", "car_white"]), lane(1, 12.0, 1, ["Car_Bus"], 0.63))],
+        coins=[("pave", 1, 0), ("kerb", 1, 0), ("lane", 1, 0, 0), ("lane", 2, 0, 0), ("pave", 3, 0)],
+        hazards=[DRONE, ("SlidingWall", 3, -2.0, 0.5, {"Wall": {"movementTime": 1.2}}),
+                 ("Balloon", "finish", 0.0, 3.0)]),
+    # 1-5: two two-lane streets with two cars a lane, a blade and a bar
+    "Level_1_5": dict(kind="street", crowd=12, seed=15, streets=[
+        street(lane(1, 10.0, 1, ["Car_Sedan"], 0.67), lane(1, 12.0, 1, ["Car_Bus"], 0.06), after=5.0),
+        street(lane(1, 10.5, 2, ["Car_Taxi"], 0.76), lane(-1, 12.5, 1, ["Car_Bus"], 0.59), after=5.0)],
+        coins=[("back", 2.5, 0), ("lane", 0, 1, 0), ("pave", 1, 0), ("lane", 1, 0, 0), ("lane", 1, 1, 0), ("pave", 2, 0)],
+        hazards=[("SlicerBlade", 0, -2.5, 0.8), ("RotatingBar", 1, 3.4, 0.0, {"Spinner": {"duration": 2.5}}),
+                 ("SlidingWall", 2, -2.0, 0.5)] + BALLOONS),
+
+    # ---- country 2, snow: dense traffic, wide roads, everything on the move
+    # 2-1: a two-lane street with two cars a lane, then a one-lane one
+    "Level_2_1": dict(kind="street", crowd=8, seed=21, streets=[
+        street(lane(-1, 11.5, 2, ["Car_Sedan", "Car_Taxi"], 0.4), lane(1, 12.0, 1, ["Car_Taxi"], 0.1), after=4.5),
+        street(lane(-1, 9.5, 1, ["Car_Sedan"], 0.7, ["car_blue"]))],
+        coins=[("pave", 0, 0), ("lane", 0, 1, 0), ("pave", 1, 0), ("kerb", 1, 0), ("pave", 2, 0)],
+        hazards=list(BALLOONS)),
+    # 2-2: a road of four lanes with a median, a bus on the far half
+    "Level_2_2": dict(kind="street", crowd=10, seed=22, streets=[
+        street(lane(-1, 12.0, 2, ["Car_Sedan"], 0.61, ["car_blue", "car_white"]), lane(-1, 11.0, 1, ["Car_Taxi"], 0.61),
+               after=MEDIAN + 2.2),
+        street(lane(-1, 12.0, 1, ["Car_Bus"], 0.58), lane(-1, 11.0, 1, ["Car_Taxi"], 0.16))],
+        coins=[("back", 2.5, 0), ("lane", 0, 0, 0), ("pave", 1, 0), ("lane", 1, 1, 0), ("pave", 2, 0)],
+        hazards=[("SlicerBlade", 1, -2.5, 0.6), ("Balloon", "finish", 0.0, 3.0)]),
+    # 2-3: hop the frozen avenue
+    "Level_2_3": dict(kind="hop", grid=".LR.RLR..LR.L.", crowd=6, seed=23,
+                      lanes=[dict(time=8.5, cars=2, phase=0.11), dict(time=8.0, cars=2, phase=0.49), dict(time=9.0, cars=2, phase=0.78),
+                             dict(time=9.0, cars=1, kinds=["Car_Bus"], phase=0.96), dict(time=8.0, cars=2, phase=0.72), dict(time=8.5, cars=2, phase=0.04),
+                             dict(time=8.0, cars=2, phase=0.97), dict(time=7.5, cars=1, kinds=["Car_Taxi"], phase=0.6)],
+                      coins=[1, 4, 8, 9, 12, 14]),
+    # 2-4: three streets, the drone on offer, the wall and the bar on their own beat
+    "Level_2_4": dict(kind="street", crowd=10, seed=24, streets=[
+        street(lane(-1, 10.5, 2, ["Car_Sedan", "Car_Taxi"], 0.89), lane(1, 11.0, 1, ["Car_Taxi"], 0.69),
+               after=DRONE_PAVEMENT),
+        street(lane(1, 11.5, 1, ["Car_Bus"], 0.63), lane(1, 10.0, 1, ["Car_Sedan"], 0.34), after=4.5),
+        street(lane(-1, 11.0, 2, ["Car_Sedan"], 0.43, ["car_blue", "car_purple"]), lane(1, 10.0, 1, ["Car_Taxi"], 0.14))],
+        coins=[("pave", 1, 0), ("lane", 0, 1, 0), ("kerb", 2, 0), ("lane", 2, 1, 0), ("pave", 3, 0)],
+        hazards=[DRONE, ("RotatingBar", 2, 3.4, 0.0, {"Spinner": {"duration": 2.2}}),
+                 ("SlidingWall", 3, -2.0, 0.5, {"Wall": {"movementTime": 1.1}}), ("Balloon", "finish", 0.0, 3.0)]),
+    # 2-5: the last road: three lanes, a median, two lanes with a bus, blade, bar and wall
+    "Level_2_5": dict(kind="street", crowd=12, seed=25, streets=[
+        street(lane(1, 11.0, 2, ["Car_Sedan", "Car_Taxi"], 0.6), lane(1, 11.5, 1, ["Car_Taxi"], 0.37), after=MEDIAN + 2.2),
+        street(lane(1, 12.5, 1, ["Car_Bus"], 0.49), lane(1, 9.0, 1, ["Car_Sedan"], 0.96, ["car_blue"]),
+               after=5.0),
+        street(lane(1, 11.0, 2, ["Car_Taxi", "Car_Sedan"], 0.22), after=5.0)],
+        coins=[("back", 3.0, 0), ("lane", 0, 1, 0), ("pave", 1, 0), ("lane", 1, 0, 0), ("kerb", 2, 0), ("pave", 3, 0)],
+        hazards=[("SlicerBlade", 0, -2.5, 0.8), ("RotatingBar", 1, 3.4, 0.0, {"Spinner": {"duration": 2.4}}),
+                 ("SlidingWall", 3, -2.0, 0.5)] + BALLOONS),
+}
+
+
+# [SECTION] Safe-window share
+#
+# A measure that needs no bot: the share of start times at which walking straight across a
+# street at the figure's pace meets no car. Printed per street when the levels are written,
+# next to what the human-like bot measures, it tells dense traffic from unreadable timing.
+
+WALK = 1.3      # m/s
+CAR_HALF = {"Car_Sedan": (0.95, 2.1), "Car_Taxi": (0.95, 2.2), "Car_Bus": (1.25, 5.0)}  # half width, half length
+BODY = 0.3      # m, the walker's half depth and half width
+
+
+def safe_share(street_lanes, street_z0, step=0.05):
+    """street_lanes: lane dicts with z, direction, time, cars, kinds, phase."""
+    periods = [ln["time"] for ln in street_lanes]
+    horizon = max(periods) * 6
+    ok = total = 0
+    t0 = 0.0
+    while t0 < horizon:
+        total += 1
+        hit = False
+        for ln in street_lanes:
+            half = ln.get("half", 34.0)
+            length = 2 * half
+            speed = length / ln["time"]
+            for k in range(ln["cars"]):
+                hw, hl = CAR_HALF[ln["kinds"][k % len(ln["kinds"])]]
+                # when the body is in this car's band
+                z_in = ln["z"] - hw - BODY - street_z0
+                z_out = ln["z"] + hw + BODY - street_z0
+                ta, tb = t0 + z_in / WALK, t0 + z_out / WALK
+                share = (ln.get("phase", 0) + k / ln["cars"]) % 1.0
+                t = ta
+                while t <= tb:
+                    driven = (share * length + speed * t) % length
+                    x = -half + driven
+                    if abs(x) < hl + BODY:
+                        hit = True
+                        break
+                    t += 0.05
+                if hit:
+                    break
+            if hit:
+                break
+        ok += not hit
+        t0 += step
+    return ok / total
+
+
+def street_shares(spec):
+    z = 4.0
+    out = []
+    for st in spec["streets"]:
+        z0 = z
+        lanes = []
+        for ln in st["lanes"]:
+            ln = dict(ln)
+            ln["z"] = z + LANE_W / 2
+            lanes.append(ln)
+            z += LANE_W
+        out.append(round(safe_share(lanes, z0 - 0.3), 2))
+        z += st.get("after", 4.0)
+    return out
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--jaywalk", default=None, help="the jaywalk binary (default: build*/jaywalk)")
     ap.add_argument("--only", default="", help="comma-separated scene names to write")
+    ap.add_argument("--shares", action="store_true", help="print each street's safe-window share")
     args = ap.parse_args()
 
     near_miss = burst("NearMissEffect", "hazard_yellow", 8, 0.55, 0.16, 1)
@@ -636,9 +853,12 @@ def main():
          "skins": {s: templates[s] for s in SKINS if s in templates}}
     only = set(filter(None, args.only.split(",")))
     scenes = {}
-    for name, spec in level_specs().items():
-        scenes[name] = street_level(name, t, spec)
-    scenes["HopTest"] = hop_level("HopTest", t, HOP_SPEC)
+    for name, spec in LEVELS.items():
+        if only and name not in only:
+            continue
+        scenes[name] = (street_level if spec["kind"] == "street" else hop_level)(name, t, spec)
+        if spec["kind"] == "street" and args.shares:
+            print(f"{name}: safe-window share per street {street_shares(spec)}")
     scene_files = []
     for name, lv in scenes.items():
         if only and name not in only:

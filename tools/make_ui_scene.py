@@ -303,8 +303,9 @@ def write_ui(with_steering):
     icon(d, combo_image, "icon_lightning", 64, pos=(-62, 0), color=GOLD)
     combo_label = label(d, combo_image, "00", 54, pos=(30, 0), box=(130, 80), name="ComboLabel")
 
-    # Level strip (map-and-bonus variant).
-    strip = d.obj("LevelStrip", canvas, pos=(0, -450), active=False,
+    # Level strip (map-and-bonus variant): in the top bar between the settings button and the
+    # coin counter, over the sky rather than the street, and gone once play starts.
+    strip = d.obj("LevelStrip", canvas, pos=(0, -40), active=False, scale=0.66,
                   comps=[rect((820, 150), amin=(0.5, 1), pivot=(0.5, 1)),
                          image("panel", kind="Sliced", color=[1, 1, 1, 0.92], raycast=False)])
     now_country = d.obj("Country", strip, pos=(-320, 0), comps=[rect((120, 120)), image(raycast=False, aspect=True)])
@@ -344,18 +345,30 @@ def write_ui(with_steering):
     knob = d.obj("Knob", joy, comps=[rect((120, 120)), image("joystick_knob", raycast=False)])
     joy["components"].append({"type": "Joystick", "handle": ref(knob)})
 
-    # Hop controls for the hopping player; the relay hides them in other levels.
-    chiken = d.obj("ChikenControl", canvas, pos=(0, 400),
-                   comps=[rect((0, 190), amin=(0, 0), amax=(1, 0), pivot=(0.5, 0)), {"type": "ChikenControlRelay"}])
+    # The hop control for the hopping player. The relay hides it in other levels, and in a hop
+    # level it hides the walking controls instead, so the hop control is the only one there and
+    # can take the whole bottom of the screen: hold to hop on, let go to land and wait.
+    chiken = d.obj("ChikenControl", canvas, pos=(0, 40),
+                   comps=[rect((0, 280), amin=(0, 0), amax=(1, 0), pivot=(0.5, 0))])
     hop = lambda op: call(chiken, "ChikenControlRelay", op)  # noqa: E731
-    hb = d.obj("HopBack", chiken, pos=(40, 0),
-               comps=[rect((330, 170), amin=(0, 0), pivot=(0, 0)), image("button_purple", kind="Sliced"),
-                      hold([hop("StartJump"), hop("BackJump")], [hop("StopJump")])])
-    label(d, hb, "HOP BACK", 46, box=(300, 150))
-    hf = d.obj("HopForward", chiken, pos=(-40, 0),
-               comps=[rect((330, 170), amin=(1, 0), pivot=(1, 0)), image("button_blue", kind="Sliced"),
+    hf = d.obj("HopForward", chiken, pos=(0, 0),
+               comps=[rect((1000, 280), amin=(0.5, 0), pivot=(0.5, 0)), image("button_blue", kind="Sliced"),
                       hold([hop("StartJump"), hop("FrontJump")], [hop("StopJump")])])
-    label(d, hf, "HOP", 50, box=(300, 150))
+    icon(d, hf, "icon_arrow_right", 110, pos=(0, 40), rot=90)
+    label(d, hf, "HOP", 64, pos=(0, -70), box=(900, 100))
+    chiken["components"].append({"type": "ChikenControlRelay", "steeringControls": [ref(back), ref(fwd), ref(joy)]})
+
+    # Edge markers for cars still off screen (a pool; CarEdgeMarkers places and shows them).
+    edge = d.obj("EdgeMarkers", canvas, comps=[stretch()])
+    edge_markers = []
+    for k in range(8):
+        m = d.obj("Marker%d" % k, edge, active=False,
+                  comps=[rect((120, 120), amin=(0, 0)), image("circle", color=[0.93, 0.27, 0.22, 0.92], raycast=False)])
+        icon(d, m, "icon_arrow_right", 84, color=WHITE, name="Arrow")
+        edge_markers.append(m)
+    edge["components"].append({"type": "CarEdgeMarkers", "markers": [cref(m, "RectTransform") for m in edge_markers],
+                               "edgeMargin": 70, "walkSpeed": 1.3, "minWarnSeconds": 1.5, "reactionSeconds": 0.5,
+                               "kerbReach": 6.0})
 
     # Tap-to-play hint and the first level's hand.
     taptoplay = d.obj("TapToPlay", canvas, pos=(0, -60),

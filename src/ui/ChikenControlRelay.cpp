@@ -8,7 +8,12 @@
 namespace jw {
 
 void ChikenControlRelay::Start() {
-    if (!FindObjectOfType<ChikenMove>()) gameObject().SetActive(false);
+    if (!FindObjectOfType<ChikenMove>()) {
+        gameObject().SetActive(false);
+        return;
+    }
+    for (const Ref<SceneObject>& o : steeringControls)
+        if (o) o->SetActive(false);
 }
 
 ChikenMove* ChikenControlRelay::target(const char* op) {
@@ -32,6 +37,7 @@ void ChikenControlRelay::StopJump() {
 
 JW_REGISTRATION {
     registerComponent<ChikenControlRelay>("ChikenControlRelay")
+        .field("steeringControls", &ChikenControlRelay::steeringControls)
         .op("StartJump", &ChikenControlRelay::StartJump)
         .op("FrontJump", &ChikenControlRelay::FrontJump)
         .op("BackJump", &ChikenControlRelay::BackJump)

@@ -145,6 +145,11 @@ void UIManager::TapToPlay() {
     SoundEffects::Play("click");
     Interstitial([this] {
         setActive(taptoplay, false, "taptoplay");
+        // The hand points at the hint's control: it goes with the hint, as the steering's own
+        // hint test does (which finds the hint already gone once this has run). The level strip
+        // is the level's introduction and would cover the street during play.
+        if (SceneObject* h = hand.get()) h->SetActive(false);
+        if (SceneObject* s = countryLevelIndicatorPanle.get()) s->SetActive(false);
         if (Slider* s = positionSlider.get()) s->gameObject().SetActive(true);
         setActive(coinImage, true, "coinImage");
         setActive(levelImage, false, "levelImage");

@@ -10,7 +10,8 @@
 // | start, other levels not in dronAdBuild..| rewardPanal                          | taptoplay, tapControl      |
 // | start, levels in dronAdBuildIndex       | tapControl, taptoplay                |                            |
 // | start offer closed                      | taptoplay, tapControl                | rewardPanal                |
-// | tap to play (after the interstitial)    | progress slider, coinImage           | taptoplay, levelImage      |
+// | tap to play (after the interstitial)    | progress slider, coinImage           | taptoplay, hand, levelImage|
+// |                                         |                                      | level strip                |
 // | drone trigger reached                   | dronRewardUI                         |                            |
 // | level end (win or lose call)            |                                      | joystick, chikenControl,   |
 // |                                         |                                      | tapControl, CoinPanal      |

@@ -94,6 +94,9 @@ TEST(Replay, AReplayThatCannotMatchIsRefusedInOneLine) {
     // The first press (tap to play), left out: everything after it happens differently.
     const size_t firstUi = body.find(",\"ui\":");
     ASSERT_NE(firstUi, std::string::npos);
+    // Half way, moved off a line's end if it falls on one, so that the cut is inside a line.
+    size_t half = body.size() / 2;
+    while (half > 0 && (body[half - 1] == '\n' || body[half] == '\n')) --half;
     std::string withoutTap = body;
     withoutTap.erase(firstUi, body.find('}', firstUi) - firstUi);
     struct Case {
@@ -104,7 +107,7 @@ TEST(Replay, AReplayThatCannotMatchIsRefusedInOneLine) {
         {"another version", replace(header, version, "\"version\":\"0.0.0-other\"") + "\n" + body, "made by jaywalk"},
         {"other level files", replace(header, "\"hash\":\"", "\"hash\":\"0") + "\n" + body, "other level files"},
         {"cut short", header + "\n" + body.substr(0, body.find('\n', body.size() / 2) + 1), "does not match"},
-        {"cut in the middle of a line", header + "\n" + body.substr(0, body.size() / 2), "not a JSON object"},
+        {"cut in the middle of a line", header + "\n" + body.substr(0, half), "not a JSON object"},
         {"a press missing", header + "\n" + withoutTap, "does not match"},
         {"not a replay", "{\"level\":\"0-2\"}\n", "not a replay"},
         {"not JSON", "frames\n", "not a JSON object"},

@@ -1,0 +1,194 @@
+#include "ui/CarEdgeMarkers.h"
+
+#include "level/LevelManager.h"
+#include "platform/camera/Camera.h"
+#include "platform/core/Engine.h"
+#include "platform/input/Input.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/reflect/Reflect.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
+#include "player/ChikenMove.h"
+#include "player/PlayerSkinControlManger.h"
+#include "player/RagdallControlar.h"
+#include "traffic/CarMoverForworder.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace jw {
+
+namespace {
+CarEdgeMarkers* g_live = nullptr;
+const std::vector<CarEdgeMarkers::Marker> kNone;
+
+// The body's box corners in the world, from the car's own solid collider (or a car-sized box).
+void corners(CarMoverForworder& m, glm::vec3 out[8]) {
+    const Transform& t = m.transform();
+    glm::vec3 c(0, 0.8f, 0), s(1.9f, 1.6f, 4.2f);
+    if (auto* box = m.gameObject().GetComponent<BoxCollider>()) {
+        c = box->center;
+        s = box->size;
+    }
+    const glm::vec3 scale = t.lossyScale();
+    for (int i = 0; i < 8; ++i) {
+        const glm::vec3 k((i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f);
+        out[i] = t.position() + t.rotation() * ((c + k * s) * scale);
+    }
+}
+} // namespace
+
+const std::vector<CarEdgeMarkers::Marker>& CarEdgeMarkers::shown() { return g_live ? g_live->shown_ : kNone; }
+
+void CarEdgeMarkers::Awake() {
+    g_live = this;
+    hideFrom(0);
+}
+
+void CarEdgeMarkers::OnDestroy() {
+    if (g_live == this) g_live = nullptr;
+}
+
+bool CarEdgeMarkers::player(glm::vec3& position, float& pace) const {
+    if (PlayerSkinControlManger* skins = skins_.get())
+        if (RagdallControlar* rc = skins->currentRagdall.get(); rc && !rc->PlayerParts.empty() && rc->PlayerParts.back()) {
+            position = rc->PlayerParts.back()->transform().position();
+            pace = walkSpeed;
+            return true;
+        }
+    if (ChikenMove* hop = hop_.get(); hop && hop->chiken) {
+        position = hop->chiken->position();
+        // One hop, the squash and then the arc, per hop length (already scaled at the start).
+        pace = std::max(walkSpeed, std::abs(hop->jumpOffset.z) / (0.1f + std::max(hop->duration, 0.01f)));
+        return true;
+    }
+    return false;
+}
+
+void CarEdgeMarkers::refresh() {
+    if (refreshIn_-- > 0) return;
+    refreshIn_ = 30; // a level's cars are fixed; a new level arrives by a scene load
+    std::vector<CarMoverForworder*> found;
+    Engine::get().FindObjectsOfType(found);
+    cars_.assign(found.begin(), found.end());
+    skins_ = Ref<PlayerSkinControlManger>(FindObjectOfType<PlayerSkinControlManger>());
+    hop_ = Ref<ChikenMove>(FindObjectOfType<ChikenMove>());
+}
+
+void CarEdgeMarkers::hideFrom(size_t i) {
+    for (; i < markers.size(); ++i)
+        if (RectTransform* r = markers[i].get(); r && r->gameObject().activeSelf()) r->gameObject().SetActive(false);
+}
+
+void CarEdgeMarkers::LateUpdate() {
+    shown_.clear();
+    refresh();
+    LevelManager* lm = LevelManager::instance.get();
+    Camera* cam = Camera::main();
+    glm::vec3 p;
+    float pace = walkSpeed;
+    if (!lm || lm->overFlag || !cam || cars_.empty() || !player(p, pace)) return hideFrom(0);
+
+    // Lanes by their z, nearest the start first; a street is a run of lanes with no pavement
+    // between them.
+    std::vector<float>& lanes = lanes_;
+    lanes.clear();
+    for (const auto& ref : cars_)
+        if (CarMoverForworder* m = ref.get(); m && m->isActiveAndEnabled()) {
+            const float z = m->transform().position().z;
+            if (std::none_of(lanes.begin(), lanes.end(), [z](float l) { return std::abs(l - z) < 0.5f; }))
+                lanes.push_back(z);
+        }
+    std::sort(lanes.begin(), lanes.end());
+    // The street the player is at: the first one not yet crossed, if the player is at its kerb
+    // or on it.
+    size_t first = 0;
+    while (first < lanes.size() && lanes[first] + laneHalfWidth <= p.z) ++first;
+    if (first == lanes.size()) return hideFrom(0);
+    size_t begin = first;
+    while (begin > 0 && lanes[begin] - lanes[begin - 1] <= 2 * laneHalfWidth + 0.6f) --begin;
+    size_t end = first + 1;
+    while (end < lanes.size() && lanes[end] - lanes[end - 1] <= 2 * laneHalfWidth + 0.6f) ++end;
+    if (p.z < lanes[begin] - laneHalfWidth - kerbReach) return hideFrom(0);
+
+    const glm::vec2 screen = glm::max(glm::vec2(Input::screenSize()), glm::vec2(1));
+    const CameraView view = cam->view();
+    Canvas* canvas = nullptr;
+    size_t used = 0;
+    for (const auto& ref : cars_) {
+        CarMoverForworder* m = ref.get();
+        if (!m || !m->isActiveAndEnabled() || !m->startPosition || !m->endPoisiton || !(m->time > 0)) continue;
+        const glm::vec3 c = m->transform().position();
+        const auto lane = std::find_if(lanes.begin() + long(first), lanes.begin() + long(end),
+                                       [&](float l) { return std::abs(l - c.z) < 0.5f; });
+        if (lane == lanes.begin() + long(end)) continue;
+        // Seconds until the car reaches the player's x along its lap.
+        const float sx = m->startPosition->position().x, ex = m->endPoisiton->position().x;
+        const float length = std::abs(ex - sx);
+        if (length < 1e-3f) continue;
+        const float dir = ex >= sx ? 1.0f : -1.0f, speed = length / m->time;
+        float ahead = std::fmod((p.x - c.x) * dir, length);
+        if (ahead < 0) ahead += length;
+        // Its front bumper is what arrives first: a bus is coming sooner than its middle says.
+        glm::vec3 k[8];
+        corners(*m, k);
+        float halfLength = 0;
+        for (const glm::vec3& q : k) halfLength = std::max(halfLength, std::abs(q.x - c.x));
+        const float arrival = std::max(0.0f, ahead - halfLength) / speed;
+        const float clearIn = std::max(0.0f, *lane + laneHalfWidth - p.z) / pace;
+        if (arrival > std::max(minWarnSeconds, clearIn) + reactionSeconds) continue;
+        // On screen when any corner of its body is in front of the camera and inside the picture.
+        bool seen = false;
+        for (const glm::vec3& q : k) {
+            const glm::vec3 s = view.worldToScreen(q, screen);
+            if (s.z > view.nearClip && s.x >= 0 && s.x <= screen.x && s.y >= 0 && s.y <= screen.y) seen = true;
+        }
+        if (seen) continue;
+        // Where the lane meets the screen edge on the side the car comes from: the lane through
+        // the player's crossing and a point towards the car, both in front of the camera.
+        const int side = c.x >= p.x ? 1 : -1;
+        const glm::vec3 a = view.worldToScreen(glm::vec3(p.x, 0, *lane), screen);
+        const glm::vec3 b = view.worldToScreen(glm::vec3(p.x + float(side) * 6.0f, 0, *lane), screen);
+        float y = screen.y * 0.5f;
+        if (a.z > view.nearClip && b.z > view.nearClip && std::abs(b.x - a.x) > 1e-3f) {
+            const float edgeX = side > 0 ? screen.x : 0.0f;
+            y = a.y + (b.y - a.y) * (edgeX - a.x) / (b.x - a.x);
+        }
+        if (!canvas) canvas = used < markers.size() && markers[used] ? placementOf(markers[used]->gameObject()).canvas : nullptr;
+        const float unit = canvas ? canvas->scaleFactor() : screen.y / 1920.0f;
+        const float margin = edgeMargin * unit;
+        Marker mk;
+        mk.side = side;
+        mk.lane = int(lane - lanes.begin());
+        mk.laneZ = *lane;
+        mk.screen = {side > 0 ? screen.x - margin : margin, std::clamp(y, margin * 2.5f, screen.y - margin * 2.5f)};
+        // Two cars of one lane on one side share a marker.
+        if (std::any_of(shown_.begin(), shown_.end(), [&](const Marker& o) { return o.side == mk.side && o.lane == mk.lane; }))
+            continue;
+        shown_.push_back(mk);
+        if (used < markers.size())
+            if (RectTransform* r = markers[used].get()) {
+                ++used;
+                if (!r->gameObject().activeSelf()) r->gameObject().SetActive(true);
+                if (Canvas* cv = placementOf(r->gameObject()).canvas) r->setAnchoredPosition(screenToCanvas(*cv, mk.screen));
+                // The arrow points the way the car drives, into the picture.
+                r->transform().setLocalEulerAngles(glm::vec3(0, 0, side > 0 ? 180.0f : 0.0f));
+            }
+    }
+    hideFrom(used);
+}
+
+JW_REGISTRATION {
+    registerComponent<CarEdgeMarkers>("CarEdgeMarkers")
+        .field("markers", &CarEdgeMarkers::markers)
+        .field("edgeMargin", &CarEdgeMarkers::edgeMargin)
+        .field("walkSpeed", &CarEdgeMarkers::walkSpeed)
+        .field("minWarnSeconds", &CarEdgeMarkers::minWarnSeconds)
+        .field("reactionSeconds", &CarEdgeMarkers::reactionSeconds)
+        .field("laneHalfWidth", &CarEdgeMarkers::laneHalfWidth)
+        .field("kerbReach", &CarEdgeMarkers::kerbReach);
+}
+
+} // namespace jw
