@@ -12,6 +12,7 @@
 #include "platform/core/Time.h"
 #include "platform/publisher/QuillopManager.h"
 #include "platform/reflect/Reflect.h"
+#include "player/ChikenMove.h"
 #include "player/PlayerSkinControlManger.h"
 #include "player/TapContorls.h"
 #include "traffic/CarManager.h"
@@ -48,7 +49,7 @@ void LevelManager::ActivateSkin() {
         playerSkinControlManger = Ref<PlayerSkinControlManger>(FindObjectOfType<PlayerSkinControlManger>());
     const int index = StoredProgress::charecterIndex();
     if (PlayerSkinControlManger* p = playerSkinControlManger.get()) p->ActivateSkin(index);
-    else JW_MISSING("skins", "PlayerSkinControlManger");
+    else if (!FindObjectOfType<ChikenMove>()) JW_MISSING("skins", "PlayerSkinControlManger"); // a hop level has none
 }
 
 // [SECTION] Interface binding

@@ -5,6 +5,7 @@
 #include "platform/core/Time.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/reflect/Reflect.h"
+#include "player/ChikenMove.h"
 #include "player/PlayerSkinControlManger.h"
 #include "player/RagdallControlar.h"
 
@@ -41,7 +42,8 @@ void TapContorls::DontMove() {
 void TapContorls::Start() {
     auto* skins = FindObjectOfType<PlayerSkinControlManger>();
     if (!skins || !skins->currentRagdall) {
-        Log::warnOnce("TapContorls.skin", "TapContorls: no active ragdoll skin in the loaded scenes; steering idle");
+        if (!FindObjectOfType<ChikenMove>()) // the hop player's level has no ragdoll to steer
+            Log::warnOnce("TapContorls.skin", "TapContorls: no active ragdoll skin in the loaded scenes; steering idle");
         return;
     }
     player = skins->currentRagdall;
