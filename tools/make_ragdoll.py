@@ -79,10 +79,11 @@ def joint(connected, anchor, limits, x_drive, yz_drive, target=None, linear="Loc
     return j
 
 
-def body(rig, mass):
+def body(rig, mass, angular_drag=None):
     b = {"type": "Rigidbody", "mass": mass}
-    if rig["angular_drag"] != 0.05:  # the engine's default
-        b["angularDrag"] = rig["angular_drag"]
+    drag = rig["angular_drag"] if angular_drag is None else angular_drag
+    if drag != 0.05:  # the engine's default
+        b["angularDrag"] = drag
     return b
 
 
@@ -120,22 +121,30 @@ RIG = {
     "upper": dict(mass=6, size=[0.34, 0.5, 0.22], drive=(1037, 60), limits=(-30, 30, 15, 15), back=12.5),
     "hips": dict(mass=4, size=[0.3, 0.16, 0.18], drive=(600, 100)),  # the controller's Spring600
     # The arms swing free forward and back (the controller drives X with nothing); the limits
-    # keep them below the shoulders whatever the body does.
+    # keep them below the shoulders whatever the body does. `angular_drag` (none: the figure's)
+    # would let a swing die out sooner.
     "arm": dict(mass=1, radius=0.045, length=0.46, limits=(-50, 80, 30, 25), x=(0, 0), yz=(100, 0)),
-    # Stiff thighs and knees hold the figure up against the faster-walk push, forward and back
-    # (with knees of 400 it sat down walking back at 105 N).
-    "thigh": dict(mass=3, radius=0.06, length=0.34, limits=(-30, 90, 5, 15), x=(600, 19), yz=(1427, 30)),
-    "shin": dict(mass=2, radius=0.05, length=0.34, limits=(-120, 0, None, None), drive=(2447, 45)),
-    "foot": dict(mass=1.24, size=[0.11, 0.06, 0.22], friction=0.96, heel=0.05, limits=(-40, 40, None, 10),
-                 drive=(220, 7.5)),
+    # The drives a stepping leg swings with: a quick, stiff hip and knee lift the foot clear and
+    # put it down ahead (the standing leg's drives are the controller's `stance`, below).
+    "thigh": dict(mass=3, radius=0.06, length=0.34, limits=(-30, 90, 5, 15), x=(930, 9.4), yz=(735, 33)),
+    "shin": dict(mass=2, radius=0.05, length=0.34, limits=(-120, 0, None, None), drive=(4280, 13)),
+    # A long sole on a weak ankle lies flat on the ground whatever the shin does, so a
+    # planted foot does not roll onto its toe and skid. While the figure walks the controller
+    # sets the feet's friction (`stance`); `friction` is the one a figure let go tumbles with.
+    "foot": dict(mass=1.24, size=[0.11, 0.06, 0.3], friction=0.96, heel=0.03, limits=(-40, 40, None, 10),
+                 drive=(28, 11)),
     "body_friction": 0.6,
     "angular_drag": 0.05,
     # A staggered rest pose, so that standing does not shuffle: the right thigh forward by this,
     # the left back; both knees bent by rest_knee.
-    "rest_thigh": 8, "rest_knee": -6,
-    # A small thigh swing per physics step over a shorter step: the stepping thigh reaches about
-    # 50 degrees instead of kicking to its limit, and the feet come down under the body.
-    "controller": dict(TouchForce=20, FallFactor=0.579, TimeStep=0.188, legRotateModifier=0.136),
+    "rest_thigh": 4, "rest_knee": -3,
+    # Short quick steps with a small thigh swing per physics step: the foot comes down under the
+    # body instead of kicking ahead.
+    "controller": dict(TouchForce=20, FallFactor=0.62, TimeStep=0.145, legRotateModifier=0.127),
+    # The legs that bear the weight: a soft hip lets the body pass over the planted foot, which
+    # grips, while the stepping foot glides (frictions against the road's 1). None: the legs keep
+    # the drives they are authored with, the feet their friction.
+    "stance": dict(thigh=(160, 6.3), shin=(1320, 29), foot_friction=1.2, swing_foot_friction=0.3),
 }
 
 
@@ -206,7 +215,7 @@ def arm(rig, sign, id_, drop):
     a = rig["arm"]
     half = a["length"] / 2 - a["radius"]  # the shoulder, at the top of the straight part
     return part(id_, "Arm" + s, [0.22 * sign, 1.10 - drop, 0],
-                [body(rig, a["mass"]), capsule(rig, a["radius"], a["length"]),
+                [body(rig, a["mass"], a.get("angular_drag")), capsule(rig, a["radius"], a["length"]),
                  joint(UPPER, [0, half, 0], limited(*a["limits"]), drive(*a["x"]), drive(*a["yz"]))]
                 + look("capsule", [2 * a["radius"], a["length"], 0], "player_skin"))
 
@@ -271,6 +280,10 @@ def build(rig=None):
         "palvice": ref(HIPS, "Rigidbody"),
     }
     ctrl.update(rig["controller"])
+    st = rig["stance"]
+    if st:
+        ctrl.update({"plantStance": True, "stanceThighDrive": drive(*st["thigh"]), "stanceShinDrive": drive(*st["shin"]),
+                     "stanceFootFriction": st["foot_friction"], "swingFootFriction": st["swing_foot_friction"]})
     root = {"id": 1, "name": "Ragdoll", "components": [ctrl], "children": [by_id[i] for i in order]}
     return {"objects": [root]}
 

@@ -53,11 +53,26 @@ void RagdallControlar::Awake() {
     StartLegL2 = joint(kShinL).targetRotation;
 
     standingHipsHeight_ = hipsAboveFeet();
+    swingR_ = {joint(kThighR).angularXDrive, joint(kShinR).angularXDrive, joint(kShinR).angularYZDrive};
+    swingL_ = {joint(kThighL).angularXDrive, joint(kShinL).angularXDrive, joint(kShinL).angularYZDrive};
+    for (int i : {0, 1})
+        if (Collider* c = PlayerParts[size_t(i ? kFootL : kFootR)]->GetComponent<Collider>()) feetFriction_[i] = c->friction;
 
     Spring0 = {0, 0, kInf};
     Spring100 = {100, 0, kInf};
     Spring600 = {600, 100, kInf};
     Spring640 = {640, 0, kInf};
+}
+
+// A figure let go (a car hit) tumbles on the feet it was built with: a gliding swing foot would
+// skate away from the rest of the body. The drives stay as they were.
+void RagdallControlar::OnDisable() {
+    if (!plantStance || PlayerParts.size() <= size_t(kFootL)) return;
+    for (int i : {0, 1}) {
+        const Ref<SceneObject>& foot = PlayerParts[size_t(i ? kFootL : kFootR)];
+        if (!foot) continue; // the scene is ending and the foot has gone first
+        if (Collider* c = foot->GetComponent<Collider>()) c->friction = feetFriction_[i];
+    }
 }
 
 // [SECTION] Frame update
@@ -215,6 +230,23 @@ void RagdallControlar::FixedUpdate() {
         blendTo(kThighR, StartLegR1, 8);
         blendTo(kShinR, StartLegR2, 17);
     }
+    plantStanceLegs();
+}
+
+// A leg that bears the weight (every leg but the stepping one) lets its hip give, so that the
+// body passes over a planted foot instead of dragging it, and its foot grips; the stepping leg
+// swings with the drives it was authored with and its foot glides.
+void RagdallControlar::plantStanceLegs() {
+    if (!plantStance) return;
+    auto leg = [&](int thigh, int shin, int foot, bool stepping, const Swing& swing) {
+        joint(thigh).angularXDrive = stepping ? swing.thighX : stanceThighDrive;
+        joint(shin).angularXDrive = stepping ? swing.shinX : stanceShinDrive;
+        joint(shin).angularYZDrive = stepping ? swing.shinYZ : stanceShinDrive;
+        if (Collider* c = PlayerParts[size_t(foot)]->GetComponent<Collider>())
+            c->friction = stepping ? swingFootFriction : stanceFootFriction;
+    };
+    leg(kThighR, kShinR, kFootR, StepR, swingR_);
+    leg(kThighL, kShinL, kFootL, StepL, swingL_);
 }
 
 JW_REGISTRATION {
@@ -230,6 +262,11 @@ JW_REGISTRATION {
         .field("LegsHeight", &RagdallControlar::LegsHeight)
         .field("TimeStep", &RagdallControlar::TimeStep)
         .field("legRotateModifier", &RagdallControlar::legRotateModifier)
+        .field("plantStance", &RagdallControlar::plantStance)
+        .field("stanceThighDrive", &RagdallControlar::stanceThighDrive)
+        .field("stanceShinDrive", &RagdallControlar::stanceShinDrive)
+        .field("stanceFootFriction", &RagdallControlar::stanceFootFriction)
+        .field("swingFootFriction", &RagdallControlar::swingFootFriction)
         .field("WalkF", &RagdallControlar::WalkF)
         .field("WalkB", &RagdallControlar::WalkB)
         .field("Falling", &RagdallControlar::Falling)

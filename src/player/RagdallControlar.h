@@ -51,6 +51,13 @@ public:
     float FallFactor = 0;   // forward margin of the falling test; backward is FallFactor + 0.2
     float TimeStep = 0;     // seconds per leg step
     float legRotateModifier = 0.6f;
+    // Planted feet (off unless authored): every physics step, a leg that is not stepping takes
+    // the stance drives on its hip's swing (thigh X) and its knee, and its foot the stance
+    // friction; the stepping leg has the drives its joints were authored with and the swing
+    // friction. A stiff standing leg would drag its foot along under a body passing over it.
+    bool plantStance = false;
+    JointDrive stanceThighDrive, stanceShinDrive;
+    float stanceFootFriction = 1, swingFootFriction = 1;
 
     // Every frame
     glm::vec3 COM{0};
@@ -68,6 +75,7 @@ public:
     void Awake() override;
     void Update() override;
     void FixedUpdate() override;
+    void OnDisable() override;
 
     // The lying test also holds for a figure that sits or kneels: its hips below this share of
     // their height above the lower foot at creation (standing). Such a figure keeps its trunk's
@@ -76,6 +84,12 @@ public:
 
 private:
     float standingHipsHeight_ = 0; // at creation
+    struct Swing {
+        JointDrive thighX, shinX, shinYZ;
+    };
+    Swing swingR_, swingL_;          // the legs' authored drives, recorded at creation
+    float feetFriction_[2] = {1, 1}; // the feet's authored friction (right, left)
+    void plantStanceLegs();
     void readJoystick();
     void computeCentreOfMass();
     void balance();

@@ -136,6 +136,24 @@ glm::vec3 centreOfMass(const RagdallControlar& c) {
     return sum / m;
 }
 
+// The lowest corner of a foot's box: 0 where it touches the ground.
+float soleHeight(SceneObject& foot) {
+    const auto* box = foot.GetComponent<Collider>();
+    const glm::vec3 h = box->shape().size * 0.5f;
+    float low = 1e9f;
+    for (int i = 0; i < 8; ++i) {
+        const glm::vec3 c{i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z};
+        low = std::min(low, foot.transform().TransformPoint(box->shape().center + c).y);
+    }
+    return low;
+}
+
+// The sole's slope along the walk, degrees: toe down is positive.
+float pitchDeg(const Transform& t) {
+    const glm::vec3 f = t.forward();
+    return glm::degrees(std::atan2(-f.y, std::hypot(f.x, f.z)));
+}
+
 } // namespace
 
 RagdollLabResult runRagdollLab(const RagdollLabOptions& o) {
@@ -252,10 +270,18 @@ RagdollLabResult runRagdollLab(const RagdollLabOptions& o) {
         footR = fr;
         footL = fl;
         if (o.traceEvery > 0 && f % std::max(1L, long(std::llround(o.traceEvery / o.frameTime))) == 0) {
-            std::fprintf(stderr, "t %.2f com %.3f %.3f %.3f feet %.3f %.3f %s%s%s%s%s%s sep %.3f v %.2f footy %.3f %.3f\n",
+            const Transform& tr = ctrl->PlayerParts[6]->transform();
+            const Transform& tl = ctrl->PlayerParts[9]->transform();
+            std::fprintf(stderr, "t %.2f com %.3f %.3f %.3f feet %.3f %.3f %s%s%s%s%s%s sep %.3f v %.2f footy %.3f %.3f"
+                                 " sole %.3f %.3f pitch %.0f %.0f thigh %.0f %.0f knee %.0f %.0f arms %.0f %.0f\n",
                          real + o.frameTime, com.x, com.y, com.z, fr.z, fl.z, ctrl->WalkF ? "F" : "-",
                          ctrl->WalkB ? "B" : "-", ctrl->Falling ? "X" : "-", ctrl->Fall ? "L" : "-",
-                         ctrl->StepR ? "r" : "-", ctrl->StepL ? "l" : "-", r.separation, r.maxSpeed, fr.y, fl.y);
+                         ctrl->StepR ? "r" : "-", ctrl->StepL ? "l" : "-", r.separation, r.maxSpeed, fr.y, fl.y,
+                         soleHeight(*ctrl->PlayerParts[6]), soleHeight(*ctrl->PlayerParts[9]), pitchDeg(tr), pitchDeg(tl),
+                         probe->joints[4]->currentAngles().x, probe->joints[7]->currentAngles().x,
+                         probe->joints[5]->currentAngles().x, probe->joints[8]->currentAngles().x,
+                         angleFrom(-ctrl->PlayerParts[2]->transform().up(), {0, -1, 0}),
+                         angleFrom(-ctrl->PlayerParts[3]->transform().up(), {0, -1, 0}));
         }
     }
     if (o.traceEvery > 0)

@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 using namespace jw;
 using jw::test::TestWorld;
@@ -30,7 +31,7 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 // Rest targets of the legs as authored: thighs ±0.07, shins −0.05 (x of an unnormalised quaternion
 // is fine: the joint normalises).
-std::string scene() {
+std::string scene(const std::string& controllerExtra = "") {
     const float masses[10] = {4, 2, 1, 1, 2, 1, 1, 2, 1, 1};
     const char* targets[10] = {"", "", "", "", R"(,"targetRotation":[0.07,0,0,1])", R"(,"targetRotation":[-0.05,0,0,1])",
                                "", R"(,"targetRotation":[-0.07,0,0,1])", R"(,"targetRotation":[-0.05,0,0,1])", ""};
@@ -47,15 +48,15 @@ std::string scene() {
     refs += R"({"ref":20})";
     return R"({"objects":[{"id":1,"name":"Ragdoll","components":[{"type":"RagdallControlar",
         "PlayerParts":[)" + refs + R"(],"JointParts":[)" + joints + R"(],
-        "palvice":{"ref":11,"component":"Rigidbody"},"TouchForce":4,"FallFactor":0.5,"TimeStep":0.09}],
+        "palvice":{"ref":11,"component":"Rigidbody"},"TouchForce":4,"FallFactor":0.5,"TimeStep":0.09)" + controllerExtra + R"(}],
         "children":[)" + parts + "]}]}";
 }
 
 struct Figure : TestWorld {
     RagdallControlar* c = nullptr;
 
-    Figure() {
-        load(scene());
+    explicit Figure(const std::string& controllerExtra = "") {
+        load(scene(controllerExtra));
         c = get<RagdallControlar>("Ragdoll");
         stand();
     }
@@ -376,4 +377,53 @@ TEST(RagdallControlar, BlendsScaleWithThePhysicsStepEvenInTheFrameUpdate) {
         lean[i] = f.target(kUpper).x;
     }
     EXPECT_NEAR(lean[1] / lean[0], 0.2f, 0.01f);
+}
+
+// Planted feet: the leg that is not stepping takes the stance drives and its foot grips; the
+// stepping leg keeps the drives its joints were authored with (here none) and its foot glides.
+// Let go, the feet get back the friction they were built with and the drives stay.
+TEST(RagdallControlar, StanceLegsTakeTheStanceDrivesAndGripUntilLetGo) {
+    const JointDrive stanceThigh{150, 6, kInf}, stanceShin{1300, 30, kInf}, authored{0, 0, kInf};
+    const std::string planted = R"(,"plantStance":true,"stanceThighDrive":{"positionSpring":150,"positionDamper":6},
+        "stanceShinDrive":{"positionSpring":1300,"positionDamper":30},"stanceFootFriction":1.5,"swingFootFriction":0.2)";
+    struct Case {
+        const char* what;
+        bool stepR, stepL;
+    };
+    const Case cases[] = {{"standing: both legs bear the weight", false, false},
+                          {"right step", true, false},
+                          {"left step", false, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Figure f(planted);
+        f.c->StepR = k.stepR;
+        f.c->StepL = k.stepL;
+        f.c->Flag_Leg_R = f.c->Flag_Leg_L = k.stepR || k.stepL;
+        f.c->WalkF = k.stepR || k.stepL;
+        f.setZ(kFootR, 0);
+        f.setZ(kFootL, 0.25f);
+        f.physicsStep();
+        ASSERT_EQ(f.c->StepR, k.stepR) << "the step is still running";
+        ASSERT_EQ(f.c->StepL, k.stepL);
+        auto friction = [&](int i) { return f.c->PlayerParts[size_t(i)]->GetComponent<Collider>()->friction; };
+        for (auto [thigh, shin, foot, stepping] : {std::tuple{kThighR, kShinR, kFootR, k.stepR}, std::tuple{kThighL, kShinL, kFootL, k.stepL}}) {
+            SCOPED_TRACE(thigh == kThighR ? "right" : "left");
+            EXPECT_EQ(f.joint(thigh).angularXDrive, stepping ? authored : stanceThigh);
+            EXPECT_EQ(f.joint(thigh).angularYZDrive, authored) << "the thigh's sideways drive is never changed";
+            EXPECT_EQ(f.joint(shin).angularXDrive, stepping ? authored : stanceShin);
+            EXPECT_EQ(f.joint(shin).angularYZDrive, stepping ? authored : stanceShin);
+            EXPECT_FLOAT_EQ(friction(foot), stepping ? 0.2f : 1.5f);
+        }
+        f.c->setEnabled(false);
+        EXPECT_FLOAT_EQ(friction(kFootR), 0.6f);
+        EXPECT_FLOAT_EQ(friction(kFootL), 0.6f);
+        EXPECT_EQ(f.joint(kThighL).angularXDrive, k.stepL ? authored : stanceThigh) << "the drives stay";
+    }
+    // Not authored: the legs and feet are left as they are.
+    Figure plain;
+    plain.c->StepR = plain.c->Flag_Leg_R = plain.c->Flag_Leg_L = plain.c->WalkF = true;
+    plain.physicsStep();
+    EXPECT_EQ(plain.joint(kThighL).angularXDrive, authored);
+    EXPECT_EQ(plain.joint(kShinL).angularXDrive, authored);
+    EXPECT_FLOAT_EQ(plain.c->PlayerParts[kFootL]->GetComponent<Collider>()->friction, 0.6f);
 }

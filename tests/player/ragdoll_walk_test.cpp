@@ -60,6 +60,8 @@ TEST(RagdollTemplate, WalksForwardWhenPushedAndStaysTogether) {
     EXPECT_GE(r.stepsLeft, 3);
     EXPECT_FALSE(r.nan);
     EXPECT_LT(r.separation, 0.1);
+    // The body passes over planted feet: a foot that skids along under it reads as half the walk.
+    EXPECT_LT(r.footSlip, 0.3);
 }
 
 namespace {
