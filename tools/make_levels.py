@@ -21,6 +21,7 @@ import os
 import sys
 
 import character_kit
+import theme_kit
 from scene_kit import ASSETS, comp, find_jaywalk, mat, obj, part, place, ref, run, shape, write_json
 
 # --------------------------------------------------------------------------- ids and refs
@@ -190,14 +191,7 @@ def burst(name, material, count, radius, size, state):
 
 
 def finish_template():
-    root = obj("Finish", tag="Target", components=[
-        {"type": "BoxCollider", "isTrigger": True, "center": [0, 1.5, 0], "size": [18, 3, 1.6]}],
-        children=[
-            part("PostLeft", "cylinder", (0.35, 4.2, 0), "metal", pos=(-6, 2.1, 0)),
-            part("PostRight", "cylinder", (0.35, 4.2, 0), "metal", pos=(6, 2.1, 0)),
-            part("Banner", "box", (12.4, 1.0, 0.2), "finish", pos=(0, 4.0, 0)),
-            part("Line", "plane", (12, 0, 1.2), "finish_line", pos=(0, 0.03, 0), shadows=False),
-        ])
+    root = theme_kit.finish_template()
     assign_ids(root, Ids())
     return root
 
@@ -283,39 +277,8 @@ class Level:
 
 
 def scenery(lv, z_end, streets):
-    """Ground, road strips with lines and crossings, sidewalks and a row of buildings."""
-    length = z_end + 30
-    kids = [part("Grass", "plane", (140, 0, length + 40), "grass", pos=(0, -0.02, length / 2 - 20), shadows=False),
-            # What everything stands on: one flat static box whose top is y = 0 (kerbs and
-            # pavements are looks only, so nobody trips on them).
-            obj("Ground", pos=(0, -0.5, length / 2 - 20),
-                components=[{"type": "BoxCollider", "size": [140, 1, length + 40]}])]
-    for i, (z0, z1) in enumerate(streets):
-        w = z1 - z0
-        kids.append(part(f"Road{i}", "plane", (140, 0, w), "road", pos=(0, 0.0, (z0 + z1) / 2), shadows=False))
-        kids.append(part(f"Crossing{i}", "plane", (5, 0, w), "crosswalk", pos=(0, 0.005, (z0 + z1) / 2), shadows=False))
-        lanes = round(w / LANE_W)
-        for k in range(1, lanes):
-            kids.append(part(f"Line{i}_{k}", "plane", (140, 0, 0.15), "road_line", pos=(0, 0.006, z0 + k * LANE_W), shadows=False))
-        kids.append(part(f"CurbNear{i}", "box", (140, 0.15, 0.3), "curb", pos=(0, 0.07, z0 - 0.15)))
-        kids.append(part(f"CurbFar{i}", "box", (140, 0.15, 0.3), "curb", pos=(0, 0.07, z1 + 0.15)))
-    # Sidewalk between and around the streets.
-    edges = [-8.0] + [e for s in streets for e in s] + [z_end + 10]
-    for i in range(0, len(edges), 2):
-        z0, z1 = edges[i], edges[i + 1]
-        if z1 - z0 > 0.01:
-            kids.append(part(f"Sidewalk{i // 2}", "box", (140, 0.1, z1 - z0), "sidewalk", pos=(0, 0.0, (z0 + z1) / 2), shadows=False))
-    looks = ["building_cream", "building_mint", "building_peach", "building_sky"]
-    n = 0
-    for side in (-1, 1):
-        z = -6.0
-        while z < z_end + 8:
-            h = 6 + (n * 7) % 9
-            kids.append(part(f"Building{n}", "box", (7, h, 6), looks[n % 4], pos=(side * 16, h / 2, z)))
-            kids.append(part(f"Roof{n}", "box", (7.4, 0.4, 6.4), "roof", pos=(side * 16, h + 0.2, z)))
-            n += 1
-            z += 9
-    return lv.add(obj("Scenery", children=kids))
+    """Ground, roads, kerbs, pavements, buildings and props, in the level's theme."""
+    return theme_kit.scenery(lv, z_end, streets)
 
 
 # The play framing. In portrait a camera straight behind the walker shows only a few metres of
@@ -343,25 +306,8 @@ def add_camera_rig(lv, camera=None):
 
 
 def add_crowd(lv, crowd_t, z, count, seed):
-    shirts = ["car_red", "car_blue", "car_green", "car_yellow", "car_purple", "car_orange", "building_mint"]
-    members = []
-    kids = []
-    for i in range(count):
-        side = -1 if i % 2 == 0 else 1
-        x = side * (7.5 + (i // 2 % 3) * 1.1)
-        zz = z - 1.5 + (i // 6) * 1.3 + (i % 3) * 0.4
-        m = inline(crowd_t, lv.ids, name=f"Fan{i}", pos=(round(x, 2), 0, round(zz, 2)), rot=(0, -side * 70, 0))
-        shirt = shirts[(i * 3 + seed) % len(shirts)]
-        for p in ("Body", "ArmLeft", "ArmRight"):
-            comp(find(m, p), "MeshRenderer")["materials"] = [mat(shirt)]
-        kids.append(m)
-        members.append(m)
-    root = obj("Crowd", children=kids)
-    root["id"] = lv.ids.take()
-    root["components"] = [{"type": "CrowedAnimationControler",
-                           "charecterAnimatiors": [ref(m, "Animator") for m in members]}]
-    lv.roots.append(root)
-    return root
+    """The crowd of the level's theme; `z` is 3 m past the finish."""
+    return theme_kit.crowd(lv, crowd_t, z - 3.0, count, seed)
 
 
 def add_traffic(lv, car_ts, lanes):
@@ -841,7 +787,9 @@ def main():
         templates.update(skin_templates(ragdoll, near_miss))
     else:
         print("templates/Ragdoll.json not found: levels are written without skins", file=sys.stderr)
-    written = []
+    written = theme_kit.write_assets()
+    templates["Confetti"] = theme_kit.confetti_template()
+    assign_ids(templates["Confetti"], Ids())
     for name, root in templates.items():
         p = os.path.join(ASSETS, "templates", f"{name}.json")
         write_json(p, template_file(root))
@@ -859,6 +807,8 @@ def main():
         scenes[name] = (street_level if spec["kind"] == "street" else hop_level)(name, t, spec)
         if spec["kind"] == "street" and args.shares:
             print(f"{name}: safe-window share per street {street_shares(spec)}")
+    for lv in scenes.values():
+        theme_kit.dress(lv)
     scene_files = []
     for name, lv in scenes.items():
         if only and name not in only:

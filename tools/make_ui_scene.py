@@ -403,10 +403,15 @@ def write_ui(with_steering):
 
     # End panels; the unlock panel opens above them in the variant.
     win = dim(d, canvas, "WinPanal")
-    wc = card(d, win, (860, 520), pos=(0, -560))
-    label(d, wc, "LEVEL COMPLETE!", 74, pos=(0, 150), box=(800, 110), color=[0.2, 0.62, 0.3, 1], shadow=False,
+    # Low on the screen: the end view above it shows the character and the cheering crowd.
+    wc = card(d, win, (860, 600), pos=(0, -590))
+    label(d, wc, "LEVEL COMPLETE!", 74, pos=(0, 200), box=(800, 110), color=[0.2, 0.62, 0.3, 1], shadow=False,
           name="Title")
-    pill(d, wc, "Next", "button_green", (0, -60), (600, 170), "NEXT", [UI("LoadNextScene")], caption_size=66,
+    earned = d.obj("Coins", wc, pos=(0, 75), comps=[rect((420, 120)),
+                                                     image("panel_dark", kind="Sliced", color=[1, 1, 1, 0.85], raycast=False)])
+    icon(d, earned, "coin", 92, pos=(-120, 0))
+    win_coin_label = label(d, earned, "000", 72, pos=(50, 0), box=(240, 110), color=GOLD, name="CoinLabel")
+    pill(d, wc, "Next", "button_green", (0, -120), (600, 170), "NEXT", [UI("LoadNextScene")], caption_size=66,
          icon_name="icon_arrow_right")
     lose = dim(d, canvas, "LosePanal")
     lc = card(d, lose, (860, 520), pos=(0, -560))
@@ -479,6 +484,7 @@ def write_ui(with_steering):
         "vibrationMenager": cref(mgr, "VibrationMenager"),
         "coin": cref(coin_label, "Text"),
         "Combo": cref(combo_label, "Text"),
+        "winCoin": cref(win_coin_label, "Text"),
         **({"tapContorlsScript": cref(steering, "TapContorls")} if steering else {}),
         "sdk": cref(bridge, "Quillop_Manager"),
         "charecterUnlockManager": cref(unlock_mgr, "CharecterUnlockManager"),

@@ -102,6 +102,9 @@ void LevelManager::GameOver() {
     if (auto* cam = cameraEffector.get()) {
         cam->WinCameraOffsetChange(winFollowOffsetChagne, offsetChangeDuration);
         cam->ChangeFOV(90, winFollowChangeDuration);
+        // The hit is felt: the kick dies away in 0.1 s of game time, half a second of the slow
+        // motion that follows.
+        cam->CameraShake();
     } else {
         JW_MISSING("camera", "CameraEffector");
     }

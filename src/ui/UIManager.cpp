@@ -135,6 +135,7 @@ void UIManager::LevelShowSetUp() {
 
 void UIManager::UpdateCoinUI(int coinNumber) {
     if (Text* t = coin.get()) t->text = zeroPadded(coinNumber, 3);
+    if (Text* t = winCoin.get()) t->text = zeroPadded(coinNumber, 3);
 }
 
 void UIManager::UpdateComboUI(int comboNumber) {
@@ -379,6 +380,7 @@ JW_REGISTRATION {
         .field("vibrationMenager", &UIManager::vibrationMenager)
         .field("coin", &UIManager::coin)
         .field("Combo", &UIManager::Combo)
+        .field("winCoin", &UIManager::winCoin)
         .field("tapContorlsScript", &UIManager::tapContorlsScript)
         .field("sdk", &UIManager::sdk)
         .field("charecterUnlockManager", &UIManager::charecterUnlockManager)

@@ -51,6 +51,7 @@ public:
     Ref<VibrationMenager> vibrationMenager;
     Ref<Text> coin;
     Ref<Text> Combo;
+    Ref<Text> winCoin; // the level's coins again on the win panel (optional)
     Ref<TapContorls> tapContorlsScript;
     Ref<Quillop_Manager> sdk;
     Ref<CharecterUnlockManager> charecterUnlockManager;

@@ -57,6 +57,9 @@ CameraView Camera::view() const {
     v.nearClip = nearClipPlane;
     v.farClip = farClipPlane;
     v.clearColor = backgroundColor;
+    v.skyTopColor = skyTopColor;
+    v.fogStart = fogStart;
+    v.fogEnd = fogEnd;
     return v;
 }
 
@@ -65,7 +68,10 @@ JW_REGISTRATION {
         .field("fieldOfView", &Camera::fieldOfView)
         .field("nearClipPlane", &Camera::nearClipPlane)
         .field("farClipPlane", &Camera::farClipPlane)
-        .field("backgroundColor", &Camera::backgroundColor);
+        .field("backgroundColor", &Camera::backgroundColor)
+        .field("skyTopColor", &Camera::skyTopColor)
+        .field("fogStart", &Camera::fogStart)
+        .field("fogEnd", &Camera::fogEnd);
     // The renderer draws from the main camera when there is one.
     setCameraSource([](CameraView& view, glm::vec2) {
         Camera* cam = Camera::main();
@@ -77,6 +83,9 @@ JW_REGISTRATION {
         view.nearClip = v.nearClip;
         view.farClip = v.farClip;
         view.clearColor = v.clearColor;
+        view.skyTopColor = v.skyTopColor;
+        view.fogStart = v.fogStart;
+        view.fogEnd = v.fogEnd;
         return true;
     });
 }

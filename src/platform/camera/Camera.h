@@ -24,7 +24,11 @@ public:
     float fieldOfView = 60; // vertical, degrees
     float nearClipPlane = 0.3f;
     float farClipPlane = 500;
-    glm::vec4 backgroundColor{0.56f, 0.80f, 0.96f, 1};
+    glm::vec4 backgroundColor{0.56f, 0.80f, 0.96f, 1}; // the sky at the horizon, and the fog
+    // The sky straight up, and where the fog starts and where it hides everything (metres):
+    // each level's weather sets its own.
+    glm::vec3 skyTopColor{0.30f, 0.58f, 0.92f};
+    float fogStart = 60, fogEnd = 220;
 
     Camera();
     ~Camera() override;
