@@ -13,6 +13,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace jw {
 
@@ -193,6 +194,18 @@ void Sounds::preload() {
 void Sounds::preloadInBackground() {
     for (const char* n : kBuiltIn)
         table().entry(n, true);
+}
+
+void Sounds::finishBackground() {
+    std::vector<std::shared_future<AudioClipPtr>> running;
+    {
+        SoundTable& t = table();
+        std::lock_guard lock(t.mutex);
+        for (auto& [name, f] : t.sounds) running.push_back(f);
+    }
+    // A deferred entry is made by whoever asks; waiting on it would make it here, for nothing.
+    for (auto& f : running)
+        if (f.valid() && f.wait_for(std::chrono::seconds(0)) != std::future_status::deferred) f.wait();
 }
 
 } // namespace jw

@@ -20,7 +20,13 @@ Engine& Engine::get() {
     return e;
 }
 
-Engine::Engine() { assetRoot_ = findGameAssetDir().dir; }
+Engine::Engine() {
+    // What the engine's destructor reaches must outlive it: statics die in reverse order of
+    // construction, so the handle table every object leaves and the task lists come first.
+    (void)Object::liveCount();
+    (void)TaskScheduler::get();
+    assetRoot_ = findGameAssetDir().dir;
+}
 
 Engine::~Engine() {
     shuttingDown_ = true;
