@@ -21,8 +21,9 @@ std::string makeDir(const char* what) {
     return tmpl;
 }
 
+// Kept for the whole run (never destroyed: the clean-up at exit still reads them).
 std::string& mirror() {
-    static std::string dir;
+    static std::string& dir = *new std::string;
     return dir;
 }
 
@@ -58,7 +59,7 @@ void put(const std::string& rel, const uint8_t* data, size_t size) {
 }
 
 const std::string& scratchDir() {
-    static const std::string dir = makeDir("scratch");
+    static const std::string& dir = *new std::string(makeDir("scratch"));
     return dir;
 }
 

@@ -38,7 +38,10 @@ Outcome jaywalk(const std::string& args, const std::string& env = "") {
     static TempDir scratch;
     const char* exe = std::getenv("JW_JAYWALK");
     const std::string out = scratch.path() + "/out", err = scratch.path() + "/err";
-    const std::string cmd = env + " " + std::string(exe ? exe : "./build/jaywalk") + " " + args + " >" + out +
+    // The sanitizer build's leak checker lists the system libraries' suppressed leaks at exit;
+    // that list is not the program speaking.
+    const std::string quietLeaks = "LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0 ";
+    const std::string cmd = quietLeaks + env + " " + std::string(exe ? exe : "./build/jaywalk") + " " + args + " >" + out +
                             " 2>" + err + " </dev/null";
     const int status = std::system(cmd.c_str());
     Outcome r;
