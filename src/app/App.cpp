@@ -22,7 +22,7 @@ static bool asksForHelp(const Args& args) {
 // Every way out of a command comes through here before main returns: the scenes are let go while
 // everything their components reach (physics, tweens, sound) is still alive, and no worker thread
 // is still making a sound when the process starts to take itself apart. Left to static
-// destruction, the engine would outlive the physics world its bodies unregister from.
+// destruction, the objects could only be abandoned (see Engine::~Engine), never destroyed.
 static void finishRun() {
     Sounds::finishBackground();
     try {
