@@ -147,6 +147,14 @@ AudioClipPtr makeSound(const std::string& name) {
     return b == builtIn.end() ? nullptr : b->second();
 }
 
+// SDL keeps per-thread data (its error text) for any thread that calls it, and frees it only for
+// threads it started itself: a worker that read a WAV file lets go of it before it ends.
+AudioClipPtr madeOnWorker(const std::string& name) {
+    AudioClipPtr clip = makeSound(name);
+    SDL_TLSCleanup();
+    return clip;
+}
+
 // Each sound is made once, by whoever asks first (possibly the preloading thread); later askers
 // wait for that result instead of making it again.
 struct SoundTable {
@@ -157,8 +165,8 @@ struct SoundTable {
         std::lock_guard lock(mutex);
         auto it = sounds.find(name);
         if (it != sounds.end()) return it->second;
-        auto f =
-            std::async(async ? std::launch::async : std::launch::deferred, makeSound, name).share();
+        auto f = async ? std::async(std::launch::async, madeOnWorker, name).share()
+                       : std::async(std::launch::deferred, makeSound, name).share();
         sounds.emplace(name, f);
         return f;
     }
