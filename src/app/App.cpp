@@ -8,8 +8,6 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 
-#include <SDL2/SDL.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -32,9 +30,6 @@ static void finishRun() {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "jaywalk: while shutting down: %s\n", e.what());
     }
-    // SDL may be up without a window (a display was probed, then the session refused to start).
-    Audio::closeDevice();
-    SDL_Quit();
 }
 
 static int runCommand(const CommandInfo& c, const Args& args) {
