@@ -4,6 +4,8 @@
 #include "app/Help.h"
 #include "platform/assets/AssetDir.h"
 #include "platform/assets/Assets.h"
+#include "platform/audio/Audio.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 
 #include <algorithm>
@@ -15,6 +17,36 @@ namespace jw {
 
 static bool asksForHelp(const Args& args) {
     return std::any_of(args.begin(), args.end(), [](const std::string& a) { return a == "--help" || a == "-h"; });
+}
+
+// Every way out of a command comes through here before main returns: the scenes are let go while
+// everything their components reach (physics, tweens, sound) is still alive, and no worker thread
+// is still making a sound when the process starts to take itself apart. Left to static
+// destruction, the objects could only be abandoned (see Engine::~Engine), never destroyed.
+static void finishRun() {
+    Sounds::finishBackground();
+    try {
+        Engine::get().reset();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "jaywalk: while shutting down: %s\n", e.what());
+    }
+}
+
+static int runCommand(const CommandInfo& c, const Args& args) {
+    try {
+        return c.fn(args);
+    } catch (const UsageError& e) {
+        const bool unknown = std::strncmp(e.what(), "unknown option", 14) == 0;
+        std::fprintf(stderr, "jaywalk %s: %s%s\n", c.name.c_str(), e.what(),
+                     unknown ? (" (see jaywalk " + c.name + " --help)").c_str() : "");
+        return 2;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "jaywalk %s: %s\n", c.name.c_str(), e.what());
+        return 2;
+    } catch (...) {
+        std::fprintf(stderr, "jaywalk %s: failed\n", c.name.c_str());
+        return 2;
+    }
 }
 
 int runApp(int argc, char** argv) {
@@ -46,17 +78,9 @@ int runApp(int argc, char** argv) {
             std::fprintf(stderr, "jaywalk: %s\n", findGameAssetDir().problem().c_str());
             return 2;
         }
-        try {
-            return c.fn(args);
-        } catch (const UsageError& e) {
-            const bool unknown = std::strncmp(e.what(), "unknown option", 14) == 0;
-            std::fprintf(stderr, "jaywalk %s: %s%s\n", name.c_str(), e.what(),
-                         unknown ? (" (see jaywalk " + name + " --help)").c_str() : "");
-            return 2;
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "jaywalk %s: %s\n", name.c_str(), e.what());
-            return 2;
-        }
+        const int code = runCommand(c, args);
+        finishRun();
+        return code;
     }
     std::fprintf(stderr, "jaywalk: unknown command '%s' (see jaywalk --help)\n", name.c_str());
     return 2;

@@ -1,16 +1,19 @@
 // `jaywalk level validate|run|fmt`: the level designer's tools on scene and data files.
 
 #include "app/Commands.h"
+#include "level/LevelProgrationScriptable.h"
 #include "platform/assets/SceneIO.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Scene.h"
+#include "platform/core/SceneManager.h"
+#include "platform/render/Material.h"
+#include "platform/storage/AtomicFile.h"
 
 #include <dirent.h>
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <unistd.h>
 
 namespace jw {
@@ -55,59 +58,115 @@ bool isSceneLike(const std::string& rel) {
     return rel.rfind("scenes/", 0) == 0 || rel.rfind("templates/", 0) == 0;
 }
 
-std::vector<std::string> validateOne(const std::string& rel) {
-    if (isSceneLike(rel)) return validateSceneFile(rel);
-    if (rel.rfind("data/", 0) == 0) {
-        try {
-            Assets::loadDataAsset(rel, nullptr);
-        } catch (const std::exception& e) {
-            std::vector<std::string> v;
-            std::string m = e.what();
-            for (size_t s = 0, n; s < m.size(); s = n + 1) {
-                n = m.find('\n', s);
-                if (n == std::string::npos) n = m.size();
-                v.push_back(m.substr(s, n - s));
-            }
-            return v;
-        }
-        return {};
+std::vector<std::string> splitLines(const std::string& m) {
+    std::vector<std::string> v;
+    for (size_t s = 0, n; s < m.size(); s = n + 1) {
+        n = m.find('\n', s);
+        if (n == std::string::npos) n = m.size();
+        v.push_back(m.substr(s, n - s));
     }
-    try {
-        (void)Assets::json(rel);
-    } catch (const std::exception& e) {
-        return {e.what()};
-    }
-    return {};
+    return v;
 }
 
+// [SECTION] Checks across files: what one file names must exist in another.
+
+// Every scene build.json lists has its file, once.
+void checkBuildList(std::vector<std::string>& errors) {
+    const Json& j = Assets::json("build.json");
+    if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array()) {
+        errors.push_back("build.json: /scenes: expected an array of scene names");
+        return;
+    }
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (it.key() != "scenes") errors.push_back("build.json: /" + it.key() + ": unknown key");
+    const Json& list = j["scenes"];
+    std::vector<std::string> seen;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const std::string at = "build.json: /scenes/" + std::to_string(i) + ": ";
+        if (!list[i].is_string()) {
+            errors.push_back(at + "expected a scene name");
+            continue;
+        }
+        const std::string name = list[i].get<std::string>();
+        const std::string file = "scenes/" + name + ".scene.json";
+        if (std::find(seen.begin(), seen.end(), name) != seen.end()) errors.push_back(at + "'" + name + "' is listed twice");
+        else if (!Assets::exists(file)) errors.push_back(at + "no scene file " + file);
+        seen.push_back(name);
+    }
+    if (std::find(seen.begin(), seen.end(), "UI") == seen.end())
+        errors.push_back("build.json: /scenes: no scene named \"UI\" (the interface every level loads)");
+}
+
+// A level progression names scenes by their index in build.json: each must be a level there,
+// not the boot scene (index 0) nor the interface.
+void checkProgression(const LevelProgrationScriptable& p, const std::string& rel, std::vector<std::string>& errors) {
+    const auto& names = SceneManager::buildList();
+    for (size_t c = 0; c < p.levelProgrations.size(); ++c) {
+        for (int n = 1; n <= 5; ++n) {
+            const int index = p.levelProgrations[c].level(n);
+            const std::string at = rel + ": /levelProgrations/" + std::to_string(c) + "/level" + std::to_string(n) + ": ";
+            if (index < 1 || index >= int(names.size()))
+                errors.push_back(at + "scene index " + std::to_string(index) + " is not a level of build.json (1 to " +
+                                 std::to_string(int(names.size()) - 1) + ")");
+            else if (names[size_t(index)] == "UI")
+                errors.push_back(at + "scene index " + std::to_string(index) + " is the interface scene");
+        }
+    }
+}
+
+std::vector<std::string> validateOne(const std::string& rel) {
+    std::vector<std::string> errors;
+    try {
+        if (isSceneLike(rel)) return validateSceneFile(rel);
+        if (rel.rfind("data/", 0) == 0) {
+            const auto a = Assets::loadDataAsset(rel, nullptr);
+            if (auto* p = dynamic_cast<const LevelProgrationScriptable*>(a.get())) checkProgression(*p, rel, errors);
+        } else if (rel.rfind("materials/", 0) == 0) {
+            (void)Assets::load<Material>(rel);
+        } else if (rel == "build.json") {
+            checkBuildList(errors);
+        } else {
+            (void)Assets::json(rel);
+        }
+    } catch (const std::exception& e) {
+        for (auto& l : splitLines(e.what())) errors.push_back(std::move(l));
+    }
+    return errors;
+}
+
+// Every file is checked, whatever the ones before it held, and the run ends with the count.
 int validate(const Args& files) {
     std::vector<std::string> rels;
+    size_t checked = 0;
+    int bad = 0;
     if (files.empty()) {
         for (const char* sub : {"scenes", "templates", "data", "materials"})
             listJson(Assets::root() + "/" + sub, std::string(sub) + "/", rels);
         rels.push_back("build.json");
     } else {
-        for (const auto& f : files) rels.push_back(assetRelative(f));
+        for (const auto& f : files) {
+            try {
+                rels.push_back(assetRelative(f));
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "%s\n", e.what());
+                ++checked;
+                ++bad;
+            }
+        }
     }
-    int bad = 0;
     for (const auto& rel : rels) {
         const auto errors = validateOne(rel);
         for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+        ++checked;
         if (!errors.empty()) ++bad;
     }
-    std::printf("%zu file(s) checked, %d with errors\n", rels.size(), bad);
+    std::printf("%zu file(s) checked, %d with errors\n", checked, bad);
     return bad ? 2 : 0;
 }
 
 void writeFileAtomically(const std::string& path, const std::string& text) {
-    const std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) throw UsageError(path + ": cannot write");
-        out << text;
-        if (!out.flush()) throw UsageError(path + ": cannot write");
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) throw UsageError(path + ": cannot replace");
+    std::string why;
+    if (!replaceFileAtomically(path, text, why)) throw UsageError(path + ": not saved (" + why + ")");
 }
 
 Scene& openForEditing(const std::string& rel) {

@@ -94,8 +94,7 @@ int playCommand(const Args& args) {
     wo.position = config.windowPosition;
     wo.fullscreen = config.fullscreen;
     const int index = level.empty() ? 0 : levelIndexOrThrow(level);
-    if (!Window::displayAvailable())
-        throw UsageError("no display to open a window on; `jaywalk sim` plays headless");
+    if (std::string why; !Window::displayAvailable(&why)) throw UsageError(why + "; `jaywalk sim` plays headless");
     Sounds::preloadInBackground(); // the music is made while the window opens
     startSession(session);
     WindowLoop loop;
@@ -188,7 +187,7 @@ int shotCommand(const Args& args) {
         std::ofstream probe(file, std::ios::binary | std::ios::app);
         if (!probe) throw UsageError(file + ": cannot write there");
     }
-    if (!Window::displayAvailable()) throw UsageError("no display (run it under xvfb-run)");
+    if (std::string why; !Window::displayAvailable(&why)) throw UsageError(why + " (run it under xvfb-run)");
     if (session.dataDir.empty()) session.memoryOnly = true; // a picture changes no saved progress
     // A recording must not depend on when a worker thread finished the music: make it first.
     if (audio.empty()) {

@@ -12,6 +12,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstdio>
+#include <filesystem>
 
 namespace jw {
 
@@ -28,9 +29,17 @@ void startSession(const SessionOptions& o) {
     if (!PublisherConfig::parseAds(o.ads)) throw UsageError("--ads: '" + o.ads + "' is not video, instant or none");
     if (!o.ab.empty() && !PublisherConfig::parseAb(o.ab))
         throw UsageError("--ab: '" + o.ab + "' is not MapAndBonus=on or MapAndBonus=off");
-    if (o.memoryOnly) Settings::openInMemory();
-    else if (!Settings::open(o.dataDir.empty() ? userDataFolder() : o.dataDir))
-        throw UsageError("--data-dir: cannot use '" + o.dataDir + "'");
+    if (o.memoryOnly) {
+        Settings::openInMemory();
+    } else {
+        const std::string dir = o.dataDir.empty() ? userDataFolder() : o.dataDir;
+        // Refused here, in one line, before the settings would warn and carry on in memory.
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        if (!std::filesystem::is_directory(dir))
+            throw UsageError("--data-dir: cannot use '" + dir + "' (" + (ec ? ec.message() : "not a folder") + ")");
+        if (!Settings::open(dir)) throw UsageError("--data-dir: cannot use '" + dir + "'");
+    }
     Engine::get().reset();
     Random::InitState(o.seed);
     SoundEffects::seed(o.seed);

@@ -20,8 +20,10 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace jw {
 
@@ -43,6 +45,11 @@ bool WindowLoop::open(const WindowLoopOptions& o, std::string* error) {
     ao.window.hidden = o.hidden;
     ao.window.vsync = !o.fixedStep;
     if (!app_.init(ao, error)) return false;
+    // Nothing else holds the loop back when the swap does not wait for the screen; with vsync
+    // the cap sits well above the screen's rate, so it never makes a frame miss its slot and
+    // only stops a driver that ignores the swap interval from spinning.
+    const int hz = app_.window().refreshRate();
+    minFrameSeconds_ = o.fixedStep ? 0.0 : 1.0 / (app_.window().vsync() ? 2.0 * hz : double(hz));
     // The renderer's view comes from the main camera: the camera module plugs itself in.
     Vibration::setHook([this](const VibrationRequest& r) {
         if (r.milliseconds > 0) app_.rumble(int(r.milliseconds));
@@ -305,6 +312,13 @@ void WindowLoop::drawFrame() {
     app_.draw(frame_);
 }
 
+void WindowLoop::waitForNextFrame(double sinceLastFrame) {
+    // A paused game shows a still picture: a few frames a second keep the pause panel answering.
+    const double least = paused_ && !options_.fixedStep ? 1.0 / 30.0 : minFrameSeconds_;
+    if (sinceLastFrame < least)
+        std::this_thread::sleep_for(std::chrono::duration<double>(least - sinceLastFrame));
+}
+
 void WindowLoop::run(long frames, const std::function<void()>& beforeFrame) {
     // The figures' own storage must not show up as the game allocating. A game played without
     // asking for figures keeps none, so an evening's play does not grow them.
@@ -317,6 +331,7 @@ void WindowLoop::run(long frames, const std::function<void()>& beforeFrame) {
     uint64_t last = SDL_GetPerformanceCounter();
     const double freq = double(SDL_GetPerformanceFrequency());
     for (long i = 0; frames <= 0 || i < frames; ++i) {
+        if (i > 0) waitForNextFrame(double(SDL_GetPerformanceCounter() - last) / freq);
         if (!app_.pumpEvents()) break;
         const uint64_t now = SDL_GetPerformanceCounter();
         float dt = options_.fixedStep ? 1.0f / 60.0f : float(double(now - last) / freq);

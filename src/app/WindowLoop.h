@@ -66,6 +66,7 @@ private:
     void handlePauseKeys();
     void showFrameRate(bool show);
     void setPaused(bool p);
+    void waitForNextFrame(double sinceLastFrame);
 
     GlApp app_;
     RenderFrame frame_;
@@ -75,6 +76,7 @@ private:
     bool showFps_ = false; // F3: the levels' frame-rate readout, authored hidden
     const Scene* fpsScene_ = nullptr; // the scene the readout was last shown or hidden in
     bool quit_ = false;
+    double minFrameSeconds_ = 0; // the frame-rate cap (0: none)
     RunStats stats_;
 };
 

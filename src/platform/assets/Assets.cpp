@@ -1,5 +1,6 @@
 #include "platform/assets/Assets.h"
 
+#include "platform/assets/JsonText.h"
 #include "platform/assets/SceneIO.h"
 #include "platform/core/Engine.h"
 
@@ -52,13 +53,7 @@ const Json& Assets::json(const std::string& rel) {
     const std::string key = root() + "|" + rel;
     auto it = s.json.find(key);
     if (it != s.json.end()) return it->second;
-    const std::string text = readText(rel);
-    Json j;
-    try {
-        j = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        throw AssetError(rel + ": not valid JSON (" + e.what() + ")");
-    }
+    Json j = parseJsonText<Json>(readText(rel), rel);
     return s.json.emplace(key, std::move(j)).first->second;
 }
 

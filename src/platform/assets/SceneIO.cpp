@@ -1,5 +1,6 @@
 #include "platform/assets/SceneIO.h"
 
+#include "platform/assets/JsonText.h"
 #include "platform/assets/detail/Staging.h"
 
 #include "platform/core/Engine.h"
@@ -80,11 +81,13 @@ void readTransform(const Json& j, Transform& t, LoadContext& ctx, const std::str
     }
 }
 
-void readObject(const Json& j, const std::string& path, LoadContext& ctx, StagedObjects& st, Transform* parent) {
+void readObject(const Json& j, const std::string& path, LoadContext& ctx, StagedObjects& st, Transform* parent,
+                int depth) {
     if (!j.is_object()) return ctx.error(path, "expected object");
     for (auto it = j.begin(); it != j.end(); ++it)
         if (!kObjectKeys.count(it.key())) ctx.error(path + "/" + it.key(), "unknown object key");
     if (!j.contains("id") || !j["id"].is_number_integer()) return ctx.error(path + "/id", "expected integer id");
+    if (!jsonIntegerFits<int>(j["id"])) return ctx.error(path + "/id", "id out of range");
     const int id = j["id"].get<int>();
     std::string name;
     if (j.contains("name")) Codec<std::string>::read(j["name"], name, ctx, path + "/name");
@@ -133,8 +136,11 @@ void readObject(const Json& j, const std::string& path, LoadContext& ctx, Staged
     if (j.contains("children")) {
         const Json& ch = j["children"];
         if (!ch.is_array()) return ctx.error(path + "/children", "expected array");
+        // Loading, saving, copying and destroying walk the hierarchy recursively.
+        if (depth >= kMaxChildDepth && !ch.empty())
+            return ctx.error(path + "/children", "more than " + std::to_string(kMaxChildDepth) + " levels of children");
         for (size_t i = 0; i < ch.size(); ++i)
-            readObject(ch[i], path + "/children/" + std::to_string(i), ctx, st, &raw->transform());
+            readObject(ch[i], path + "/children/" + std::to_string(i), ctx, st, &raw->transform(), depth + 1);
     }
 }
 
@@ -157,7 +163,7 @@ std::unique_ptr<StagedObjects> stageJson(const Json& j, const std::string& file,
         for (auto it = j.begin(); it != j.end(); ++it)
             if (it.key() != "objects") ctx.error("/" + it.key(), "unknown key");
         const Json& objs = j["objects"];
-        for (size_t i = 0; i < objs.size(); ++i) readObject(objs[i], "/objects/" + std::to_string(i), ctx, *st, nullptr);
+        for (size_t i = 0; i < objs.size(); ++i) readObject(objs[i], "/objects/" + std::to_string(i), ctx, *st, nullptr, 1);
         // Fields last, so that references to any object of the file resolve.
         for (auto& f : st->fields) f.component->classInfo()->readFields(f.component, *f.json, ctx, f.path);
     }

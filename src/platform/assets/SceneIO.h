@@ -9,6 +9,8 @@
 //                                "scale": [x,y,z]},
 //                  "components": [{"type": "BoxCollider", "size": [2,1,4]}, ...],
 //                  "children": [ ...objects... ]}, ...]}
+// Objects nest at most kMaxChildDepth (256) levels deep, and every file passes the text limits of
+// platform/assets/JsonText.h (nesting, number range) before it is read.
 // Keys at their defaults are left out when saving (tag "Untagged", active true, identity
 // transform values, component fields equal to a fresh component's), so files stay small and a
 // load followed by a save reproduces a saved file byte for byte.

@@ -13,6 +13,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace jw {
 
@@ -146,6 +147,14 @@ AudioClipPtr makeSound(const std::string& name) {
     return b == builtIn.end() ? nullptr : b->second();
 }
 
+// SDL keeps per-thread data (its error text) for any thread that calls it, and frees it only for
+// threads it started itself: a worker that read a WAV file lets go of it before it ends.
+AudioClipPtr madeOnWorker(const std::string& name) {
+    AudioClipPtr clip = makeSound(name);
+    SDL_TLSCleanup();
+    return clip;
+}
+
 // Each sound is made once, by whoever asks first (possibly the preloading thread); later askers
 // wait for that result instead of making it again.
 struct SoundTable {
@@ -156,8 +165,8 @@ struct SoundTable {
         std::lock_guard lock(mutex);
         auto it = sounds.find(name);
         if (it != sounds.end()) return it->second;
-        auto f =
-            std::async(async ? std::launch::async : std::launch::deferred, makeSound, name).share();
+        auto f = async ? std::async(std::launch::async, madeOnWorker, name).share()
+                       : std::async(std::launch::deferred, makeSound, name).share();
         sounds.emplace(name, f);
         return f;
     }
@@ -193,6 +202,18 @@ void Sounds::preload() {
 void Sounds::preloadInBackground() {
     for (const char* n : kBuiltIn)
         table().entry(n, true);
+}
+
+void Sounds::finishBackground() {
+    std::vector<std::shared_future<AudioClipPtr>> running;
+    {
+        SoundTable& t = table();
+        std::lock_guard lock(t.mutex);
+        for (auto& [name, f] : t.sounds) running.push_back(f);
+    }
+    // A deferred entry is made by whoever asks; waiting on it would make it here, for nothing.
+    for (auto& f : running)
+        if (f.valid() && f.wait_for(std::chrono::seconds(0)) != std::future_status::deferred) f.wait();
 }
 
 } // namespace jw

@@ -51,6 +51,9 @@ public:
     // Starts making them on worker threads and returns at once; a get() that comes before a
     // sound is ready waits for just that sound.
     static void preloadInBackground();
+    // Waits for every sound still being made in the background. Before the process exits: a
+    // worker thread must not be running while the statics it uses are torn down.
+    static void finishBackground();
 };
 
 } // namespace jw

@@ -20,13 +20,26 @@ Engine& Engine::get() {
     return e;
 }
 
-Engine::Engine() { assetRoot_ = findGameAssetDir().dir; }
+Engine::Engine() {
+    // What the engine's destructor reaches must outlive it: statics die in reverse order of
+    // construction, so the handle table every object leaves and the task lists come first.
+    (void)Object::liveCount();
+    (void)TaskScheduler::get();
+    assetRoot_ = findGameAssetDir().dir;
+}
 
 Engine::~Engine() {
     shuttingDown_ = true;
-    TaskScheduler::get().clear();
+    TaskScheduler::get().clear(); // made before the engine, so still there
+    if (scenes_.empty() && !persistent_) return;
+    // Objects still loaded at static destruction (an exit that skipped reset(); every command
+    // resets before it returns) are left to the operating system: their destructors reach the
+    // physics world, the renderers' lists and other statics that may already be gone, and there
+    // is nothing left to save by then. Held from a static so the leak checker sees them as kept.
+    static auto* abandoned = new std::vector<std::unique_ptr<Scene>>();
+    for (auto& s : scenes_) abandoned->push_back(std::move(s));
+    if (persistent_) abandoned->push_back(std::move(persistent_));
     scenes_.clear();
-    persistent_.reset();
 }
 
 void Engine::setAssetRoot(std::string dir) { assetRoot_ = std::move(dir); }

@@ -17,6 +17,7 @@
 #include <string>
 #include <typeindex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace jw {
@@ -28,13 +29,17 @@ const ClassInfo* findClassInfo(std::type_index t);
 void readRecord(const ClassInfo& info, void* obj, const Json& j, struct LoadContext& ctx, const std::string& path);
 Json writeRecord(const ClassInfo& info, const void* obj, struct SaveContext& ctx);
 
+// A JSON path as an error shows it: a path through hundreds of levels keeps its first and last
+// steps around "/...", so the message stays one readable line.
+std::string shortenJsonPath(const std::string& path);
+
 struct LoadContext {
     std::string file; // asset-relative, for error messages
     std::unordered_map<int, SceneObject*> objects; // file id -> object being built
     bool allowExternal = false; // copies may point at live objects outside the copied tree
     std::vector<std::string> errors;
     void error(const std::string& path, const std::string& what) {
-        if (errors.size() < 50) errors.push_back(file + ": " + (path.empty() ? "/" : path) + ": " + what);
+        if (errors.size() < 50) errors.push_back(file + ": " + (path.empty() ? "/" : shortenJsonPath(path)) + ": " + what);
     }
     SceneObject* objectFor(const Json& j, const std::string& path);
 };
@@ -49,6 +54,17 @@ struct SaveContext {
 // Floats are written in their shortest exact form and integral values without a fraction, so a
 // value survives load and save as the same text.
 Json writeFloat(double v, bool isFloat32);
+
+// A JSON integer that the field's type holds as it stands: a value that would wrap is refused.
+template <class T> bool jsonIntegerFits(const Json& j) {
+    if (j.is_number_unsigned()) return std::in_range<T>(j.get<uint64_t>());
+    return j.is_number_integer() && std::in_range<T>(j.get<int64_t>());
+}
+// A float field refuses what would turn into infinity rather than keep it silently.
+template <class T> bool jsonFloatFits(double d) {
+    return !(d > double(std::numeric_limits<T>::max()) || d < -double(std::numeric_limits<T>::max()));
+}
+template <class T> std::string floatName() { return std::is_same_v<T, float> ? "float" : "double"; }
 
 // The primary template serves registered records (plain structs): a JSON object of their fields.
 template <class T, class = void> struct Codec {
@@ -76,9 +92,14 @@ template <class T> struct Codec<T, std::enable_if_t<std::is_arithmetic_v<T> && !
         if (!j.is_number()) return ctx.error(path, "expected number");
         if constexpr (std::is_integral_v<T>) {
             if (!j.is_number_integer()) return ctx.error(path, "expected integer");
+            if (!jsonIntegerFits<T>(j))
+                return ctx.error(path, "integer out of range (" + std::to_string(std::numeric_limits<T>::min()) +
+                                           " to " + std::to_string(std::numeric_limits<T>::max()) + ")");
             v = j.get<T>();
         } else {
-            v = T(j.get<double>());
+            const double d = j.get<double>();
+            if (!jsonFloatFits<T>(d)) return ctx.error(path, "number out of the range of a " + floatName<T>());
+            v = T(d);
         }
     }
     static Json write(const T& v, SaveContext&) {
@@ -110,7 +131,10 @@ template <int N, class V> struct VecCodec {
         V out{};
         for (int i = 0; i < N; ++i) {
             if (!j[size_t(i)].is_number()) return ctx.error(path + "/" + std::to_string(i), "expected number");
-            out[i] = float(j[size_t(i)].get<double>());
+            const double d = j[size_t(i)].get<double>();
+            if (!jsonFloatFits<float>(d))
+                return ctx.error(path + "/" + std::to_string(i), "number out of the range of a float");
+            out[i] = float(d);
         }
         v = out;
     }

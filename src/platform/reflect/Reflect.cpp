@@ -61,6 +61,15 @@ std::unique_ptr<Component> Registry::create(const ClassInfo& info) {
 
 const ClassInfo* findClassInfo(std::type_index t) { return Registry::find(t); }
 
+std::string shortenJsonPath(const std::string& path) {
+    constexpr size_t kHead = 8, kTail = 6; // steps kept at each end
+    std::vector<size_t> slashes;
+    for (size_t i = 0; i < path.size(); ++i)
+        if (path[i] == '/') slashes.push_back(i);
+    if (slashes.size() <= kHead + kTail + 1) return path;
+    return path.substr(0, slashes[kHead]) + "/..." + path.substr(slashes[slashes.size() - kTail]);
+}
+
 const ClassInfo* ClassInfo::base() const {
     return baseType == std::type_index(typeid(void)) ? nullptr : Registry::find(baseType);
 }
@@ -188,13 +197,17 @@ SceneObject* LoadContext::objectFor(const Json& j, const std::string& path) {
     }
     if (j.contains("ext") && allowExternal) {
         const Json& e = j["ext"];
-        if (e.is_array() && e.size() == 2) {
+        if (e.is_array() && e.size() == 2 && jsonIntegerFits<uint32_t>(e[0]) && jsonIntegerFits<uint32_t>(e[1])) {
             ObjectHandle h{e[0].get<uint32_t>(), e[1].get<uint32_t>()};
             return dynamic_cast<SceneObject*>(Object::resolve(h)); // may be gone: empty
         }
     }
     if (!j.contains("ref") || !j["ref"].is_number_integer()) {
         error(path, "expected a reference {\"ref\": id}");
+        return nullptr;
+    }
+    if (!jsonIntegerFits<int>(j["ref"])) {
+        error(path + "/ref", "id out of range");
         return nullptr;
     }
     const int id = j["ref"].get<int>();

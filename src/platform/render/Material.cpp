@@ -1,11 +1,13 @@
 #include "platform/render/Material.h"
 
 #include "platform/assets/Assets.h"
+#include "platform/assets/JsonText.h"
 
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
 
@@ -111,11 +113,12 @@ MaterialPtr Material::load(const std::string& path, std::string* error) {
         if (error) *error = path + ": cannot open file";
         return nullptr;
     }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     nlohmann::json j;
     try {
-        j = nlohmann::json::parse(in);
-    } catch (const nlohmann::json::parse_error& e) {
-        if (error) *error = path + ": not valid JSON (" + e.what() + ")";
+        j = parseJsonText<nlohmann::json>(text, path);
+    } catch (const AssetError& e) {
+        if (error) *error = e.what();
         return nullptr;
     }
     return fromJson(j, path, error);

@@ -1,6 +1,7 @@
 #include "platform/storage/Settings.h"
 
 #include "platform/core/Log.h"
+#include "platform/storage/AtomicFile.h"
 
 #include <nlohmann/json.hpp>
 
@@ -51,7 +52,7 @@ Store& store() {
 }
 
 std::string tempPrefix() {
-    return std::string(Settings::kFileName) + ".tmp-";
+    return atomicTempPrefix(Settings::kFileName);
 }
 
 // A float as its shortest decimal that reads back to the same float, so the file says 0.15, not
@@ -73,21 +74,6 @@ std::string render(const Store& s) {
     return j.dump(2) + "\n";
 }
 
-bool writeAll(int fd, const std::string& text) {
-    const char* p = text.data();
-    size_t left = text.size();
-    while (left) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= size_t(n);
-    }
-    return true;
-}
-
 // The kill-safety tests end the process at a chosen write, at the worst moment: the new file is
 // complete on disk under its temporary name and the old one still in place.
 void killHookBeforeRename() {
@@ -99,43 +85,6 @@ void killHookBeforeRename() {
     if (killAt > 0 && ++renames == killAt) ::_exit(137);
 }
 
-// Safe replace of `path` by `text` (see the header). On failure the old file is untouched.
-bool replaceFile(const std::string& dir, const std::string& path, const std::string& text,
-                 std::string& why) {
-    const std::string tmp = dir + "/" + tempPrefix() + std::to_string(::getpid());
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        why = "cannot create " + tmp + ": " + std::strerror(errno);
-        return false;
-    }
-    bool ok = writeAll(fd, text);
-    if (!ok) why = std::string("write failed: ") + std::strerror(errno);
-    if (ok && ::fsync(fd) != 0) {
-        ok = false;
-        why = std::string("fsync failed: ") + std::strerror(errno);
-    }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        why = std::string("close failed: ") + std::strerror(errno);
-    }
-    if (ok) killHookBeforeRename();
-    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        why = "cannot rename over " + path + ": " + std::strerror(errno);
-    }
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    // The rename is atomic at once, but only durable once the folder itself is on disk.
-    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
-}
-
 bool persist() {
     Store& s = store();
     if (s.batchDepth > 0) {
@@ -144,7 +93,7 @@ bool persist() {
     }
     if (s.dir.empty()) return true;
     std::string why;
-    s.unsaved = !replaceFile(s.dir, s.path, render(s), why);
+    s.unsaved = !replaceFileAtomically(s.path, render(s), why, killHookBeforeRename);
     if (!s.unsaved) {
         s.onDisk = s.values;
         s.error.clear();

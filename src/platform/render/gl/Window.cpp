@@ -6,17 +6,90 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <stb_image.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace jw {
 
-bool Window::displayAvailable() {
+namespace {
+
+// A display server's drivers. SDL tries its others (offscreen, dummy, the bare console) when the
+// X server does not answer, and a game in an offscreen window runs on unseen for ever; those
+// only count when the user asked for one by name.
+bool onScreenDriver(const char* d) {
+    return d && (std::strcmp(d, "x11") == 0 || std::strcmp(d, "wayland") == 0);
+}
+
+std::string noServer() {
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
-    return (x && *x) || (w && *w);
+    std::string where = x && *x ? std::string("display '") + x + "'" : w && *w ? std::string("'") + w + "'" : "no display";
+    return "cannot open a window on " + where + " (" + SDL_GetError() + ")";
+}
+
+bool initVideo(std::string* error) {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (!(asked && *asked)) {
+        // Only the server that is named: a failed X connection then ends here, instead of in a
+        // probe of the next driver that prints its own complaints.
+        const char* x = std::getenv("DISPLAY");
+        const char* w = std::getenv("WAYLAND_DISPLAY");
+        const bool hasX = x && *x, hasWayland = w && *w;
+        if (hasX != hasWayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, hasX ? "x11" : "wayland");
+    }
+    // Xlib prints its own reasons (a server that wants a key we lack) straight to stderr: keep
+    // them aside, to be told in the one line of the error, or passed on when all is well.
+    std::FILE* aside = std::tmpfile();
+    const int savedErr = aside ? ::dup(2) : -1;
+    if (savedErr >= 0) {
+        std::fflush(stderr);
+        ::dup2(::fileno(aside), 2);
+    }
+    const bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    std::string said;
+    if (savedErr >= 0) {
+        std::fflush(stderr);
+        ::dup2(savedErr, 2);
+        ::close(savedErr);
+        std::rewind(aside);
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, aside)) said += buf;
+    }
+    if (aside) std::fclose(aside);
+    if (up && !said.empty()) std::fputs(said.c_str(), stderr);
+    if (!up) {
+        if (error) {
+            *error = noServer();
+            const size_t end = said.find('\n');
+            if (const std::string first = said.substr(0, end); !first.empty()) *error += ": " + first;
+        }
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!(asked && *asked) && !onScreenDriver(driver)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (error) *error = noServer();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool Window::displayAvailable(std::string* why) {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    if (!(x && *x) && !(w && *w)) {
+        if (why) *why = "no display to open a window on (DISPLAY is not set)";
+        return false;
+    }
+    return initVideo(why);
 }
 
 glm::ivec2 Window::fitToScreen(glm::ivec2 usable) {
@@ -56,10 +129,7 @@ void setIcon(SDL_Window* window, const std::string& rel) {
 } // namespace
 
 std::unique_ptr<Window> Window::create(const WindowOptions& o, std::string* error) {
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (error) *error = std::string("no video: ") + SDL_GetError();
-        return nullptr;
-    }
+    if (!initVideo(error)) return nullptr;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -112,6 +182,15 @@ std::unique_ptr<Window> Window::create(const WindowOptions& o, std::string* erro
 Window::~Window() {
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
+}
+
+bool Window::vsync() const {
+    return SDL_GL_GetSwapInterval() != 0;
+}
+
+int Window::refreshRate() const {
+    SDL_DisplayMode m{};
+    return SDL_GetWindowDisplayMode(window_, &m) == 0 && m.refresh_rate > 0 ? m.refresh_rate : 60;
 }
 
 void Window::swap() {

@@ -53,8 +53,13 @@ public:
     SDL_Window* sdl() const { return window_; }
     void* glContext() const { return context_; }
 
-    // True when SDL can open a window here (an X or Wayland display is reachable).
-    static bool displayAvailable();
+    // True when SDL can open a window here: an X or Wayland display is set and answers (SDL's
+    // offscreen and dummy drivers count only when SDL_VIDEODRIVER names them). False with the
+    // reason in `why` otherwise. Starts SDL's video on success.
+    static bool displayAvailable(std::string* why = nullptr);
+    // Whether buffer swaps wait for the screen (the swap interval took), and the screen's rate.
+    bool vsync() const;
+    int refreshRate() const;
 
 private:
     Window() = default;
