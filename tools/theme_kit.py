@@ -359,6 +359,10 @@ def crowd(lv, crowd_t, finish_z, count, seed, theme=None):
             for c in x_.get("components", []):
                 if c["type"] != "MeshRenderer":
                     continue
+                # A crowd of a dozen fans cast some 1,400 shadow triangles into every frame of
+                # play (the angled camera sees the finish from the start), for shadows that fall
+                # on their own stand: the fans go without.
+                c["castShadows"] = False
                 if x_["name"] in ("Body", "ArmLeft", "ArmRight"):
                     c["materials"] = [material(theme, shirt)]
                 elif x_["name"] == "Legs":
@@ -370,6 +374,9 @@ def crowd(lv, crowd_t, finish_z, count, seed, theme=None):
             for k, spec in enumerate(cr["hat"]):
                 hat = _piece(theme, f"Hat{k}", spec)
                 hat["id"] = lv.ids.take()
+                for c in hat.get("components", []):
+                    if c["type"] == "MeshRenderer":
+                        c["castShadows"] = False
                 m.setdefault("children", []).append(hat)
         kids.append(m)
         members.append(m)
