@@ -1,6 +1,7 @@
 #include "app/UserConfig.h"
 
 #include "platform/core/Log.h"
+#include "platform/storage/AtomicFile.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,8 +13,6 @@
 #include <fstream>
 #include <sstream>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace jw {
 namespace fs = std::filesystem;
@@ -56,16 +55,6 @@ std::string read(const json& j, UserConfig& c, json& unknown) {
         }
     }
     return {};
-}
-
-bool writeAll(int fd, const std::string& text) {
-    for (size_t done = 0; done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -123,20 +112,8 @@ bool UserConfig::save(const std::string& path, std::string* error) const {
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) return fail("cannot make the folder: " + ec.message());
-    const std::string tmp = path + ".tmp" + std::to_string(::getpid());
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return fail(std::string("cannot write: ") + std::strerror(errno));
-    bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        const std::string why = std::strerror(errno);
-        ::unlink(tmp.c_str());
-        return fail("cannot write: " + why);
-    }
-    if (const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    std::string why;
+    if (!replaceFileAtomically(path, text, why)) return fail("cannot write: " + why);
     return true;
 }
 
