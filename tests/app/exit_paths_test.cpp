@@ -5,6 +5,8 @@
 
 #include "support/TempAssets.h"
 
+#include "support/Shell.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -87,17 +89,10 @@ private:
     TempDir dir_;
 };
 
-std::string nestedScene(int depth) {
-    std::string s = R"({"objects":[)";
-    for (int i = 0; i < depth; ++i) s += R"({"id":)" + std::to_string(i + 1) + R"(,"name":"n","children":[)";
-    for (int i = 0; i < depth; ++i) s += "]}";
-    return s + "]}";
-}
-
 TEST(ExitPaths, FailuresEndWithOneLineAndCodeTwo) {
     PatchedAssets broken;
     broken.write("scenes/Level_0_2.scene.json", R"({"objects": [)");
-    broken.write("scenes/Deep.scene.json", nestedScene(30000));
+    broken.write("scenes/Deep.scene.json", nestedSceneJson(30000));
     TempDir dataDirParent;
     const std::string aFile = dataDirParent.path() + "/not-a-folder";
     std::ofstream(aFile) << "x";
@@ -133,7 +128,7 @@ TEST(ExitPaths, ValidateReportsEveryBrokenFileAndGoesOn) {
     a.write("scenes/Wide.scene.json",
             R"({"objects":[{"id":1,"name":"a","components":[{"type":"CarMoverForworder","time":1e39}]}]})");
     a.write("scenes/Wrap.scene.json", R"({"objects":[{"id":4294967297,"name":"a"}]})");
-    a.write("templates/Deep.json", nestedScene(300));
+    a.write("templates/Deep.json", nestedSceneJson(300));
     a.write("data/level_progression.json",
             R"({"type":"LevelProgrationScriptable","levelProgrations":[{"level1":1,"level2":3,"level3":9,"level4":1,"level5":4294967297}]})");
     a.write("materials/m.json", R"({"name":"m","color":"red"})");

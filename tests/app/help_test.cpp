@@ -3,6 +3,8 @@
 
 #include "support/TempAssets.h"
 
+#include "support/Shell.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,23 +24,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int code;
-    std::string out; // stdout and stderr together
-};
+using Outcome = ShellOutcome;
 
 std::string exe() {
     const char* e = std::getenv("JW_JAYWALK");
     return e ? e : JW_BINARY_DIR "/jaywalk";
-}
-
-Outcome shell(const std::string& cmd) {
-    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-    std::string out;
-    std::array<char, 4096> buf;
-    while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
-    const int status = pclose(p);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
 Outcome jaywalk(const std::string& args, const std::string& env = "") { return shell(env + " " + exe() + " " + args); }

@@ -4,6 +4,8 @@
 
 #include "support/TempAssets.h"
 
+#include "support/Shell.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -20,19 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int code;
-    std::string out;
-};
-
-Outcome shell(const std::string& cmd) {
-    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-    std::string out;
-    std::array<char, 4096> buf;
-    while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
-    const int status = pclose(p);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+using Outcome = ShellOutcome;
 
 bool have(const char* tool) { return shell(std::string("command -v ") + tool).code == 0; }
 

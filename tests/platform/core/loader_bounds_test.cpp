@@ -7,6 +7,8 @@
 #include "platform/assets/JsonText.h"
 #include "platform/assets/SceneIO.h"
 
+#include "support/Shell.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -81,19 +83,12 @@ TEST(LoaderBounds, TextIsRefusedPastItsLimitsWithThePath) {
                            "unexpected end of input; expected '[', '{', or a literal)");
 }
 
-std::string deepScene(int depth) {
-    std::string s = R"({"objects":[)";
-    for (int i = 0; i < depth; ++i) s += R"({"id":)" + std::to_string(i + 1) + R"(,"name":"n","children":[)";
-    for (int i = 0; i < depth; ++i) s += "]}";
-    return s + "]}";
-}
-
 TEST(LoaderBounds, ObjectsNestDownToTheLimitAndNoFurther) {
     TestWorld world;
     TempAssets a;
-    a.write("scenes/Ok.scene.json", deepScene(kMaxChildDepth));
-    a.write("scenes/Deep.scene.json", deepScene(kMaxChildDepth + 1));
-    a.write("scenes/Deeper.scene.json", deepScene(20000));
+    a.write("scenes/Ok.scene.json", nestedSceneJson(kMaxChildDepth));
+    a.write("scenes/Deep.scene.json", nestedSceneJson(kMaxChildDepth + 1));
+    a.write("scenes/Deeper.scene.json", nestedSceneJson(20000));
     EXPECT_TRUE(validateSceneFile("scenes/Ok.scene.json").empty());
     const auto one = validateSceneFile("scenes/Deep.scene.json");
     ASSERT_EQ(one.size(), 1u);
