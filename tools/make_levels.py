@@ -649,7 +649,7 @@ LEVELS = {
     # 1-5: two two-lane streets with two cars a lane, a blade and a bar
     "Level_1_5": dict(kind="street", crowd=12, seed=15, streets=[
         street(lane(1, 10.0, 1, ["Car_Sedan"], 0.67), lane(1, 12.0, 1, ["Car_Bus"], 0.06), after=5.0),
-        street(lane(1, 10.5, 2, ["Car_Taxi"], 0.76), lane(-1, 12.5, 1, ["Car_Bus"], 0.38), after=5.0)],
+        street(lane(1, 10.5, 2, ["Car_Taxi"], 0.76), lane(-1, 12.5, 1, ["Car_Bus"], 0.39), after=5.0)],
         coins=[("back", 2.5, 0), ("lane", 0, 1, 0), ("pave", 1, 0), ("lane", 1, 0, 0), ("lane", 1, 1, 0), ("pave", 2, 0)],
         hazards=[("SlicerBlade", 0, -2.5, 0.8), ("RotatingBar", 1, 3.4, 0.0, {"Spinner": {"duration": 2.5}}),
                  ("SlidingWall", 2, -2.0, 0.5)] + BALLOONS),
