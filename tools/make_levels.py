@@ -686,7 +686,7 @@ LEVELS = {
     # 2-5: the last road: three lanes, a median, two lanes with a bus, blade, bar and wall
     "Level_2_5": dict(kind="street", crowd=12, seed=25, streets=[
         street(lane(1, 11.0, 2, ["Car_Sedan", "Car_Taxi"], 0.8), lane(1, 11.5, 1, ["Car_Taxi"], 0.37), after=MEDIAN + 2.2),
-        street(lane(1, 12.5, 1, ["Car_Bus"], 0.65), lane(1, 9.0, 1, ["Car_Sedan"], 0.96, ["car_blue"]),
+        street(lane(1, 12.5, 1, ["Car_Bus"], 0.64), lane(1, 9.0, 1, ["Car_Sedan"], 0.9, ["car_blue"]),
                after=5.0),
         street(lane(1, 11.0, 2, ["Car_Taxi", "Car_Sedan"], 0.22), after=5.0)],
         coins=[("back", 3.0, 0), ("lane", 0, 1, 0), ("pave", 1, 0), ("lane", 1, 0, 0), ("kerb", 2, 0), ("pave", 3, 0)],
