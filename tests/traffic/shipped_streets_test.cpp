@@ -24,16 +24,26 @@ namespace {
 // forward as it stops, the hop body's sphere.
 constexpr float kRagdollReach = 0.5f, kHopReach = 0.38f;
 
+std::string levelFile(int country, int n) {
+    return "scenes/Level_" + std::to_string(country) + "_" + std::to_string(n) + ".scene.json";
+}
+
+// Every object of a shipped scene as the level tools load it (edit mode: nothing starts); empty
+// when it does not load.
+std::vector<SceneObject*> editObjects(const std::string& rel) {
+    Engine::get().setEditMode(true);
+    std::vector<SceneObject*> all;
+    if (Scene* s = Engine::get().loadSceneFileNow(rel, false)) s->collect(all);
+    return all;
+}
+
 TEST(ShippedStreets, NearMissZonesNeverReachThePavement) {
     for (int c = 0; c < 3; ++c)
         for (int n = 1; n <= 5; ++n) {
-            const std::string rel = "scenes/Level_" + std::to_string(c) + "_" + std::to_string(n) + ".scene.json";
+            const std::string rel = levelFile(c, n);
             TestWorld w;
-            Engine::get().setEditMode(true);
-            Scene* s = Engine::get().loadSceneFileNow(rel, false);
-            ASSERT_TRUE(s) << rel;
-            std::vector<SceneObject*> all;
-            s->collect(all);
+            const std::vector<SceneObject*> all = editObjects(rel);
+            ASSERT_FALSE(all.empty()) << rel;
             ChikenMove* hop = nullptr;
             std::vector<float> lanes;
             for (SceneObject* o : all) {
@@ -81,13 +91,10 @@ TEST(ShippedStreets, EveryCountryHasAHopLevelAmongItsFive) {
     for (int c = 0; c < 3; ++c) {
         int hops = 0;
         for (int n = 1; n <= 5; ++n) {
-            const std::string rel = "scenes/Level_" + std::to_string(c) + "_" + std::to_string(n) + ".scene.json";
+            const std::string rel = levelFile(c, n);
             TestWorld w;
-            Engine::get().setEditMode(true);
-            Scene* s = Engine::get().loadSceneFileNow(rel, false);
-            ASSERT_TRUE(s) << rel;
-            std::vector<SceneObject*> all;
-            s->collect(all);
+            const std::vector<SceneObject*> all = editObjects(rel);
+            ASSERT_FALSE(all.empty()) << rel;
             const bool hop = std::any_of(all.begin(), all.end(), [](SceneObject* o) { return o->GetComponent<ChikenMove>(); });
             const bool walker = std::any_of(all.begin(), all.end(), [](SceneObject* o) { return o->GetComponent<PlayerSkinControlManger>(); });
             EXPECT_NE(hop, walker) << rel << ": one kind of player";
