@@ -72,7 +72,9 @@ TEST(ShippedStreets, NearMissZonesNeverReachThePavement) {
                     for (int k = 0; k * hopLength < 80; ++k) {
                         const float spot = float(k) * hopLength;
                         const bool inLane = std::any_of(lanes.begin(), lanes.end(), [&](float l) { return std::abs(l - spot) < 0.5f; });
-                        if (!inLane) EXPECT_GE(std::abs(spot - zc), half.z + kHopReach) << rel << " safe spot z=" << spot;
+                        if (!inLane) {
+                            EXPECT_GE(std::abs(spot - zc), half.z + kHopReach) << rel << " safe spot z=" << spot;
+                        }
                     }
                     continue;
                 }

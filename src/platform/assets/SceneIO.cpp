@@ -34,6 +34,7 @@ struct SceneIOAccess {
     static Component* attachStaged(SceneObject& o, std::unique_ptr<Component> c) {
         Component* raw = c.get();
         raw->owner_ = &o;
+        Engine::livenessChanged();
         o.components_.push_back(std::move(c));
         return raw;
     }
@@ -45,6 +46,7 @@ struct SceneIOAccess {
     static void settleActive(SceneObject& o) {
         const Transform* p = o.transform().parent();
         o.activeInHierarchy_ = o.activeSelf_ && (p ? p->gameObject().activeInHierarchy_ : true);
+        Engine::livenessChanged();
     }
 };
 

@@ -17,8 +17,15 @@ bool Component::isActiveAndEnabled() const {
 void Component::setEnabled(bool e) {
     if (enabled_ == e) return;
     enabled_ = e;
+    Engine::livenessChanged();
     if (e) Engine::get().enableComponent(*this);
     else Engine::get().disableComponent(*this);
+}
+
+void Component::setEnabledQuietly(bool e) {
+    if (enabled_ == e) return;
+    enabled_ = e;
+    Engine::livenessChanged();
 }
 
 void Component::StartCoroutine(Task task) {

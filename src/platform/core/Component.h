@@ -39,7 +39,7 @@ public:
     void setEnabled(bool e);
     bool isActiveAndEnabled() const;
     // Sets the flag without callbacks: for the loader, before the component is live.
-    void setEnabledQuietly(bool e) { enabled_ = e; }
+    void setEnabledQuietly(bool e);
 
     virtual void Awake() {}
     virtual void OnEnable() {}
@@ -80,6 +80,7 @@ private:
     bool started_ = false;
     bool enabledCalled_ = false; // OnEnable ran without a matching OnDisable
     size_t engineIndex_ = size_t(-1);
+    size_t tickIndex_ = size_t(-1);
 };
 
 

@@ -65,32 +65,57 @@ Scene& Engine::ensureActiveScene() {
 
 // [SECTION] Component life cycle
 
+constexpr uint32_t kCbTicking = kCbFixedUpdate | kCbUpdate | kCbLateUpdate | kCbOnGUI;
+
 void Engine::registerComponent(Component* c) {
+    livenessChanged();
     c->engineIndex_ = components_.size();
     components_.push_back(c);
+    if (c->callbackMask_ & kCbTicking) {
+        c->tickIndex_ = ticking_.size();
+        ticking_.push_back(c);
+    }
     startQueue_.push_back(c->handle());
 }
 
 void Engine::unregisterComponent(Component* c) {
+    livenessChanged();
     if (shuttingDown_) return;
     const size_t i = c->engineIndex_;
     if (i < components_.size() && components_[i] == c) {
         components_[i] = nullptr;
         ++nullComponents_;
     }
+    const size_t k = c->tickIndex_;
+    if (k < ticking_.size() && ticking_[k] == c) {
+        ticking_[k] = nullptr;
+        ++nullTicking_;
+    }
 }
 
 void Engine::compactComponents() {
-    if (!nullComponents_) return;
-    size_t w = 0;
-    for (size_t r = 0; r < components_.size(); ++r) {
-        Component* c = components_[r];
-        if (!c) continue;
-        c->engineIndex_ = w;
-        components_[w++] = c;
+    if (nullComponents_) {
+        size_t w = 0;
+        for (size_t r = 0; r < components_.size(); ++r) {
+            Component* c = components_[r];
+            if (!c) continue;
+            c->engineIndex_ = w;
+            components_[w++] = c;
+        }
+        components_.resize(w);
+        nullComponents_ = 0;
     }
-    components_.resize(w);
-    nullComponents_ = 0;
+    if (nullTicking_) {
+        size_t w = 0;
+        for (size_t r = 0; r < ticking_.size(); ++r) {
+            Component* c = ticking_[r];
+            if (!c) continue;
+            c->tickIndex_ = w;
+            ticking_[w++] = c;
+        }
+        ticking_.resize(w);
+        nullTicking_ = 0;
+    }
 }
 
 void Engine::activateCallbacks(SceneObject& obj) {
@@ -389,8 +414,8 @@ void Engine::fixedSteps(float scaledDelta) {
         Time::s.accumulator -= step;
         if (Time::s.accumulator < 0) Time::s.accumulator = 0;
         Time::s.inFixed = true;
-        for (size_t i = 0; i < components_.size(); ++i) {
-            Component* c = components_[i];
+        for (size_t i = 0; i < ticking_.size(); ++i) {
+            Component* c = ticking_[i];
             if (c && (c->callbackMask_ & kCbFixedUpdate) && c->started_ && c->isActiveAndEnabled()) c->FixedUpdate();
         }
         const float dt = Time::s.fixedDelta; // FixedUpdate may have changed it; the step uses the new one
@@ -412,15 +437,15 @@ void Engine::runFrame(float realDelta) {
     processLoads();
     runStarts();
     fixedSteps(t.delta);
-    for (size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i];
+    for (size_t i = 0; i < ticking_.size(); ++i) {
+        Component* c = ticking_[i];
         if (c && (c->callbackMask_ & kCbUpdate) && c->started_ && c->isActiveAndEnabled()) c->Update();
     }
     TaskScheduler::get().tick();
     // By index: a system may be added from inside another's callback (the first tween).
     for (size_t k = 0; k < systems_.size(); ++k) systems_[k]->afterTasks();
-    for (size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i];
+    for (size_t i = 0; i < ticking_.size(); ++i) {
+        Component* c = ticking_[i];
         if (c && (c->callbackMask_ & kCbLateUpdate) && c->started_ && c->isActiveAndEnabled()) c->LateUpdate();
     }
     for (size_t k = 0; k < systems_.size(); ++k) systems_[k]->lateUpdate();
@@ -429,8 +454,8 @@ void Engine::runFrame(float realDelta) {
 }
 
 void Engine::drawGui() {
-    for (size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i];
+    for (size_t i = 0; i < ticking_.size(); ++i) {
+        Component* c = ticking_[i];
         if (c && (c->callbackMask_ & kCbOnGUI) && c->started_ && c->isActiveAndEnabled()) c->OnGUI();
     }
 }

@@ -19,6 +19,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/SceneObject.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -75,8 +76,14 @@ public:
 
     // Every component alive, in creation order (entries may be null mid-frame).
     const std::vector<Component*>& components() const { return components_; }
+    // Active and enabled components of a type, in creation order. A level holds a couple of
+    // thousand components and the interface asks for its canvases many times a frame, so each
+    // type keeps its last answer until something changes what is alive, active or enabled.
     template <class T> T* FindObjectOfType() const;
     template <class T> void FindObjectsOfType(std::vector<T*>& out) const;
+    // Called wherever a component starts or stops being active and enabled: a component made or
+    // destroyed, enabled or disabled, an object activated, deactivated or moved between scenes.
+    static void livenessChanged() { ++liveness_; }
 
     // Internal: object life cycle, used by SceneObject, Component and the loader.
     void registerComponent(Component* c);
@@ -123,6 +130,16 @@ private:
     Scene* active_ = nullptr;
     std::vector<Component*> components_;
     size_t nullComponents_ = 0;
+    // The components with a per-frame callback (fixed step, update, late update, interface), in
+    // creation order: most of a level's components have none, and the frame need not visit them.
+    std::vector<Component*> ticking_;
+    size_t nullTicking_ = 0;
+    inline static uint64_t liveness_ = 0;
+    struct TypeSearch {
+        uint64_t liveness = ~uint64_t(0);
+        std::vector<void*> found; // each a T* of the search's type
+    };
+    template <class T> const TypeSearch& search() const;
     std::vector<PendingLoad> pendingLoads_;
     struct TimedDestroy {
         ObjectHandle target;
@@ -143,19 +160,26 @@ void DontDestroyOnLoad(SceneObject* root);
 
 template <class T> T* FindObjectOfType() { return Engine::get().FindObjectOfType<T>(); }
 
-template <class T> T* Engine::FindObjectOfType() const {
-    for (Component* c : components_) {
-        if (!c || !c->isActiveAndEnabled()) continue;
-        if (auto* t = dynamic_cast<T*>(c)) return t;
+template <class T> const Engine::TypeSearch& Engine::search() const {
+    static TypeSearch s;
+    if (s.liveness != liveness_) {
+        s.found.clear();
+        for (Component* c : components_) {
+            if (!c || !c->isActiveAndEnabled()) continue;
+            if (auto* t = dynamic_cast<T*>(c)) s.found.push_back(t);
+        }
+        s.liveness = liveness_;
     }
-    return nullptr;
+    return s;
+}
+
+template <class T> T* Engine::FindObjectOfType() const {
+    const TypeSearch& s = search<T>();
+    return s.found.empty() ? nullptr : static_cast<T*>(s.found.front());
 }
 
 template <class T> void Engine::FindObjectsOfType(std::vector<T*>& out) const {
-    for (Component* c : components_) {
-        if (!c || !c->isActiveAndEnabled()) continue;
-        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
-    }
+    for (void* p : search<T>().found) out.push_back(static_cast<T*>(p));
 }
 
 } // namespace jw

@@ -1,5 +1,6 @@
 #include "platform/core/Scene.h"
 
+#include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@ Scene::~Scene() {
 
 void Scene::adopt(std::unique_ptr<SceneObject> obj) {
     obj->scene_ = this;
+    Engine::livenessChanged();
     objects_.push_back(std::move(obj));
 }
 
@@ -28,6 +30,7 @@ std::unique_ptr<SceneObject> Scene::release(SceneObject* obj) {
     objects_.pop_back();
     rootRemoved(obj);
     out->scene_ = nullptr;
+    Engine::livenessChanged();
     return out;
 }
 

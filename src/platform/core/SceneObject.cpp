@@ -36,6 +36,7 @@ std::string SceneObject::path() const {
 Component* SceneObject::attach(std::unique_ptr<Component> c, uint32_t callbackMask) {
     Component* raw = c.get();
     raw->owner_ = this;
+    Engine::livenessChanged();
     if (!raw->classInfo_) raw->classInfo_ = Registry::find(typeid(*raw));
     raw->callbackMask_ = callbackMask;
     components_.push_back(std::move(c));
@@ -65,6 +66,7 @@ void SceneObject::SetActive(bool active) {
     activeSelf_ = active;
     if (!scene_) {
         activeInHierarchy_ = active;
+        Engine::livenessChanged();
         return;
     }
     const Transform* p = transform_.parent();
@@ -75,6 +77,7 @@ void SceneObject::applyHierarchyActive(bool parentActive) {
     const bool now = parentActive && activeSelf_;
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
+    Engine::livenessChanged();
     Engine& e = Engine::get();
     if (now) e.activateCallbacks(*this);
     else e.deactivateCallbacks(*this);

@@ -221,5 +221,40 @@ TEST(Scenes, FindObjectOfTypeSkipsInactiveAndDisabled) {
     EXPECT_EQ(FindObjectOfType<Idle>(), nullptr);
 }
 
+// Type searches keep their last answer between changes, so every way a component can start or
+// stop counting must show in the next answer.
+TEST(Scenes, TypeSearchesFollowEveryChangeOfWhatIsLive) {
+    TestWorld w;
+    w.load(R"({"objects":[{"id":1,"name":"P","children":[{"id":2,"name":"C","components":[{"type":"Idle","value":1}]}]},
+                          {"id":3,"name":"D","components":[{"type":"Idle","value":2}]}]})");
+    auto values = [] {
+        std::vector<Idle*> found;
+        Engine::get().FindObjectsOfType(found);
+        std::vector<int> v;
+        for (Idle* i : found) v.push_back(i->value);
+        return v;
+    };
+    using V = std::vector<int>;
+    EXPECT_EQ(values(), (V{1, 2}));
+    w.find("P")->SetActive(false);
+    EXPECT_EQ(values(), (V{2}));
+    w.find("P")->SetActive(true);
+    EXPECT_EQ(values(), (V{1, 2}));
+    w.get<Idle>("D")->setEnabled(false);
+    EXPECT_EQ(values(), (V{1}));
+    EXPECT_EQ(FindObjectOfType<Idle>()->value, 1);
+    SceneObject* late = SceneObject::Create("Late", Engine::get().activeScene());
+    late->AddComponent<Idle>()->value = 3;
+    EXPECT_EQ(values(), (V{1, 3}));
+    Destroy(w.find("P"));
+    w.frame();
+    EXPECT_EQ(values(), (V{3}));
+    EXPECT_EQ(FindObjectOfType<Idle>()->value, 3);
+    w.get<Idle>("D")->setEnabled(true);
+    EXPECT_EQ(values(), (V{2, 3}));
+    w.load(R"({"objects":[{"id":1,"name":"E","components":[{"type":"Idle","value":4}]}]})");
+    EXPECT_EQ(values(), (V{4}));
+}
+
 } // namespace
 } // namespace jw::test

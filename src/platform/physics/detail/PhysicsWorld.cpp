@@ -90,8 +90,10 @@ void PhysicsWorld::createWorld() {
     // Sweep and prune: cars and obstacles move a little every step, and an incremental sort
     // follows that for a fraction of what re-colliding a bounding-volume tree costs (the 40-car
     // benchmark: 88 µs against 117). Bodies outside these bounds still collide, but slowly.
+    // Without the sweep's second, ray-only tree: every moving body would update it each step for
+    // the few rays a level casts (a knife finding what it cuts), which test every body instead.
     broadphase_ = std::make_unique<bt32BitAxisSweep3>(btVector3(-5000, -500, -5000), btVector3(5000, 2000, 5000),
-                                                      16384u, nullptr, false);
+                                                      16384u, nullptr, true);
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
     world_->getPairCache()->setOverlapFilterCallback(&filter_);
