@@ -93,29 +93,24 @@ void Engine::unregisterComponent(Component* c) {
     }
 }
 
+namespace {
+// Drops the null entries of a component list, keeping its order and each entry's own index.
+void compact(std::vector<Component*>& list, size_t& nulls, size_t Component::*index) {
+    if (!nulls) return;
+    size_t w = 0;
+    for (Component* c : list) {
+        if (!c) continue;
+        c->*index = w;
+        list[w++] = c;
+    }
+    list.resize(w);
+    nulls = 0;
+}
+} // namespace
+
 void Engine::compactComponents() {
-    if (nullComponents_) {
-        size_t w = 0;
-        for (size_t r = 0; r < components_.size(); ++r) {
-            Component* c = components_[r];
-            if (!c) continue;
-            c->engineIndex_ = w;
-            components_[w++] = c;
-        }
-        components_.resize(w);
-        nullComponents_ = 0;
-    }
-    if (nullTicking_) {
-        size_t w = 0;
-        for (size_t r = 0; r < ticking_.size(); ++r) {
-            Component* c = ticking_[r];
-            if (!c) continue;
-            c->tickIndex_ = w;
-            ticking_[w++] = c;
-        }
-        ticking_.resize(w);
-        nullTicking_ = 0;
-    }
+    compact(components_, nullComponents_, &Component::engineIndex_);
+    compact(ticking_, nullTicking_, &Component::tickIndex_);
 }
 
 void Engine::activateCallbacks(SceneObject& obj) {
