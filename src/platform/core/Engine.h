@@ -19,10 +19,13 @@
 #include "platform/core/Component.h"
 #include "platform/core/SceneObject.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 namespace jw {
@@ -138,6 +141,11 @@ private:
     struct TypeSearch {
         uint64_t liveness = ~uint64_t(0);
         std::vector<void*> found; // each a T* of the search's type
+        // What a dynamic_cast from Component to the search's type does for each class met so
+        // far: the pointer offset, or kNot. A cast that fails compares type names all the way
+        // up the class tree, and a search meets a few hundred live components.
+        static constexpr std::ptrdiff_t kNot = PTRDIFF_MIN;
+        std::unordered_map<const std::type_info*, std::ptrdiff_t> offsets;
     };
     template <class T> const TypeSearch& search() const;
     std::vector<PendingLoad> pendingLoads_;
@@ -166,7 +174,11 @@ template <class T> const Engine::TypeSearch& Engine::search() const {
         s.found.clear();
         for (Component* c : components_) {
             if (!c || !c->isActiveAndEnabled()) continue;
-            if (auto* t = dynamic_cast<T*>(c)) s.found.push_back(t);
+            auto [it, fresh] = s.offsets.try_emplace(&typeid(*c), TypeSearch::kNot);
+            if (fresh)
+                if (T* t = dynamic_cast<T*>(c))
+                    it->second = reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c);
+            if (it->second != TypeSearch::kNot) s.found.push_back(reinterpret_cast<char*>(c) + it->second);
         }
         s.liveness = liveness_;
     }
