@@ -640,7 +640,7 @@ LEVELS = {
     # 1-4: three streets and the drone's help on offer; a wall slides across the last pavement
     "Level_1_4": dict(kind="street", crowd=10, seed=14, streets=[
         street(lane(1, 10.0, 2, ["Car_Sedan", "Car_Taxi"], 0.93), after=DRONE_PAVEMENT),
-        street(lane(1, 10.5, 2, ["Car_Sedan"], 0.4, ["car_white", "car_orange"]), lane(-1, 12.0, 1, ["Car_Bus"], 0.97),
+        street(lane(1, 10.5, 2, ["Car_Sedan"], 0.25, ["car_white", "car_orange"]), lane(-1, 12.0, 1, ["Car_Bus"], 0.97),
                lane(1, 9.5, 1, ["Car_Taxi"], 0.73), after=4.5),
         street(lane(-1, 10.5, 2, ["Car_Sedan"], 0.55, ["car_orange", "car_white"]), lane(1, 12.0, 1, ["Car_Bus"], 0.63))],
         coins=[("pave", 1, 0), ("kerb", 1, 0), ("lane", 1, 0, 0), ("lane", 2, 0, 0), ("pave", 3, 0)],
