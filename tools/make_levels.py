@@ -679,7 +679,7 @@ LEVELS = {
         street(lane(-1, 10.5, 2, ["Car_Sedan", "Car_Taxi"], 0.89), lane(1, 11.0, 1, ["Car_Taxi"], 0.69),
                after=DRONE_PAVEMENT),
         street(lane(1, 11.5, 1, ["Car_Bus"], 0.63), lane(1, 10.0, 1, ["Car_Sedan"], 0.34), after=4.5),
-        street(lane(-1, 11.0, 2, ["Car_Sedan"], 0.43, ["car_blue", "car_purple"]), lane(1, 10.0, 1, ["Car_Taxi"], 0.14))],
+        street(lane(1, 11.0, 2, ["Car_Sedan"], 0.45, ["car_blue", "car_purple"]), lane(1, 10.0, 1, ["Car_Taxi"], 0.14))],
         coins=[("pave", 1, 0), ("lane", 0, 1, 0), ("kerb", 2, 0), ("lane", 2, 1, 0), ("pave", 3, 0)],
         hazards=[DRONE, ("RotatingBar", 2, 3.4, 0.0, {"Spinner": {"duration": 2.2}}),
                  ("SlidingWall", 3, -2.0, 0.5, {"Wall": {"movementTime": 1.1}}), ("Balloon", "finish", 0.0, 3.0)]),
