@@ -637,7 +637,10 @@ LEVELS = {
                              dict(time=8.0, cars=2, phase=0.7), dict(time=8.5, cars=2, phase=0.34),
                              dict(time=7.5, cars=1, kinds=["Car_Taxi"], phase=0.16)],
                       coins=[2, 4, 5, 9, 12]),
-    # 1-4: three streets and the drone's help on offer; a wall slides across the last pavement
+    # 1-4: three streets and the drone's help on offer; a wall slides across the last pavement.
+    # The pair of sedans in the first lane past the drone pavement come from the left, the side
+    # the picture shows least: a walker who answered the offer on the move reaches that kerb just
+    # after one has gone by, with the next still far off, rather than as it comes out of hiding.
     "Level_1_4": dict(kind="street", crowd=10, seed=14, streets=[
         street(lane(1, 10.0, 2, ["Car_Sedan", "Car_Taxi"], 0.93), after=DRONE_PAVEMENT),
         street(lane(1, 10.5, 2, ["Car_Sedan"], 0.25, ["car_white", "car_orange"]), lane(-1, 12.0, 1, ["Car_Bus"], 0.97),
@@ -674,7 +677,9 @@ LEVELS = {
                              dict(time=9.0, cars=1, kinds=["Car_Bus"], phase=0.86), dict(time=8.0, cars=2, phase=0.72), dict(time=8.5, cars=2, phase=0.04),
                              dict(time=8.0, cars=2, phase=0.97), dict(time=7.5, cars=1, kinds=["Car_Taxi"], phase=0.6)],
                       coins=[1, 4, 8, 9, 12, 14]),
-    # 2-4: three streets, the drone on offer, the wall and the bar on their own beat
+    # 2-4: three streets, the drone on offer, the wall and the bar on their own beat. The last
+    # street is one way from the left: both its lanes come out of the side the picture shows
+    # least, so its gaps are read late and the country's hardest crossings start here.
     "Level_2_4": dict(kind="street", crowd=10, seed=24, streets=[
         street(lane(-1, 10.5, 2, ["Car_Sedan", "Car_Taxi"], 0.89), lane(1, 11.0, 1, ["Car_Taxi"], 0.69),
                after=DRONE_PAVEMENT),
