@@ -74,6 +74,9 @@ SceneObject* UiInput::hitTest(glm::vec2 px) { return handlerFor(topmostTarget(px
 
 void UiInput::pointerDown(glm::vec2 px) {
     auto& s = st();
+    // One pointer: a press that never heard its release (a second finger, a tap while a button
+    // is held) ends here, or the first button would stay held for good.
+    if (s.pressed) pointerUp(px);
     SceneObject* h = hitTest(px);
     s.pressed = Ref<SceneObject>(h);
     s.pressPos = px;

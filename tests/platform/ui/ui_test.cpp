@@ -181,6 +181,17 @@ TEST_F(UiFixture, HoldControlGetsDownAndUpWhereverTheFingerIsLifted) {
     EXPECT_EQ(probe().calls, (std::vector<std::string>{"down", "up"}));
 }
 
+// One pointer: a tap elsewhere while the hold control is pressed (a second finger, or a hand that
+// reaches for a panel without lifting) ends the hold, or the walker would never hear it stop.
+TEST_F(UiFixture, ANewPressEndsTheHoldItInterrupts) {
+    w.load(kScene);
+    UiInput::pointerDown({100, 1800});
+    EXPECT_TRUE(UiInput::tap("Canvas/B"));
+    EXPECT_EQ(probe().calls, (std::vector<std::string>{"down", "up", "B"}));
+    UiInput::release(); // nothing is held any more
+    EXPECT_EQ(probe().calls.size(), 3u);
+}
+
 TEST_F(UiFixture, JoystickReadsTheDragWithinItsRadiusAndZeroWhenReleased) {
     w.load(kScene);
     Joystick* j = w.get<Joystick>("Canvas/Stick");
