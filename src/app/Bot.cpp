@@ -261,8 +261,12 @@ bool Bot::handleInterface() {
         return true;
     }
     auto tapOnce = [this](const char* path) {
-        if (!o_.hands->tap(path)) return false;
+        // The finger leaves the control it holds to tap, and what it was about to do is dropped:
+        // after the panel it decides afresh.
         letGo();
+        pending_.clear();
+        decided_ = Act::None;
+        if (!o_.hands->tap(path)) return false;
         ++presses_;
         waitFrames_ = 15; // let the panel's change settle before looking again
         return true;
@@ -283,7 +287,10 @@ bool Bot::handleInterface() {
 void Bot::beforeFrame() {
     o_.hands->beginFrame();
     refresh();
-    if (handleInterface()) return;
+    if (handleInterface()) {
+        haveLast_ = false; // the frames spent on a panel are no measure of the walk
+        return;
+    }
     LevelManager* lm = LevelManager::instance.get();
     if (trace_ && lm && lm->overFlag && !held_.empty())
         for (const CarView& c : cars()) std::fprintf(stderr, "  at the end t=%.2f car z=%.1f x=%.1f\n", Time::time(), c.z, c.x);
