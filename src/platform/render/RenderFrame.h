@@ -73,6 +73,9 @@ struct WorldItem {
     uint32_t materialCount = 0;
     bool castShadows = true;
     glm::vec4 bounds{0}; // world-space bounding sphere (centre, radius); radius 0: unknown
+    // What the item stands for from one frame to the next (its renderer), or null. A back end
+    // may keep work done for it while its mesh and matrix stay the same; it is never followed.
+    const void* source = nullptr;
 };
 
 enum class FillMethod : uint8_t { None, Horizontal, Vertical, Radial360 };

@@ -120,6 +120,7 @@ SceneRenderStats collectScene(RenderFrame& frame, glm::vec2 screen) {
             item.shadowMesh = mesh->lods.back().mesh;
         }
         item.model = model;
+        item.source = r;
         item.castShadows = r->castShadows;
         item.bounds = glm::vec4(centre, bodyRadius);
         item.firstMaterial = uint32_t(frame.materials.size());

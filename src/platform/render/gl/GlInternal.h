@@ -59,6 +59,40 @@ struct BatchRange {
     uint32_t first, count;
 };
 
+// What the world pass worked out for one item (one renderer) when it last drew it: its
+// geometry in world space, used again while the item's mesh and matrix stay the same. Most of a
+// street stands still, and putting it into world space again every frame was a good part of
+// the game's own share of a frame.
+struct ItemGeometry {
+    // The mesh (its edit count and its storage too) and the matrix the geometry was made for.
+    struct Key {
+        std::weak_ptr<Mesh> owner;
+        const Mesh* mesh = nullptr;
+        uint64_t revision = 0;
+        const glm::vec3* positions = nullptr;
+        size_t count = 0;
+        glm::mat4 model{0};
+        bool matches(const MeshPtr& m, const glm::mat4& model) const;
+        void set(const MeshPtr& m, const glm::mat4& model);
+    };
+    struct Sub {
+        bool made = false;
+        std::vector<BatchVertex> vertices; // material slot 0: the batch gives each its own
+        std::vector<uint32_t> indices;     // into `vertices`
+    };
+    struct ShadowSub {
+        bool made = false;
+        std::vector<uint32_t> indices; // into `shadowPositions`
+    };
+    Key key;
+    std::vector<Sub> subs;
+    Key shadowKey;
+    bool shadowMade = false;
+    std::vector<glm::vec3> shadowPositions;
+    std::vector<ShadowSub> shadowSubs;
+    uint64_t lastUsed = 0; // frame number
+};
+
 // A vertex and an index buffer refilled every frame.
 struct GlStream {
     GLuint vao = 0, vbo = 0, ebo = 0;
@@ -128,6 +162,10 @@ struct GlRenderer::Impl {
     std::vector<BatchRange> opaqueRanges, seeRanges;
     uint32_t solidShadowIndices = 0; // the shadow batch's culled part comes first
     GlStream worldStream, shadowStream;
+    // Kept geometry by the item's source, and this frame's entry for each item (null: none).
+    std::unordered_map<const void*, ItemGeometry> geometry;
+    std::vector<ItemGeometry*> itemGeometry;
+    ItemGeometry::Sub scratchSub; // for items without a source
     void initStreams();
     // The shadow map covers a box along the light: `radius` around `centre` across it.
     struct ShadowBox {
@@ -137,7 +175,8 @@ struct GlRenderer::Impl {
         float radius = 0;
         bool reaches(const WorldItem& it) const;
     };
-    void gatherWorld(const RenderFrame& frame, const glm::mat4& view, const ShadowBox& box);
+    void gatherWorld(const RenderFrame& frame, const glm::mat4& view, const glm::mat4& viewProj,
+                     const ShadowBox& box);
     void batchRanges(const RenderFrame& frame, const std::vector<DrawEntry>& list, bool oneEach,
                      std::vector<BatchRange>& ranges);
     void appendWorld(const RenderFrame& frame, const DrawEntry& e, uint32_t slot);

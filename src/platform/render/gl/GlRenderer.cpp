@@ -8,6 +8,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 // [SECTION] shaders
@@ -492,6 +493,11 @@ GLuint GlRenderer::Impl::glyphTexture(Font& font, int size) {
 }
 
 void GlRenderer::Impl::collectGarbage() {
+    // Geometry of renderers not drawn for a while (gone, or long out of view) is let go.
+    for (auto it = geometry.begin(); it != geometry.end();) {
+        if (it->second.lastUsed + 1200 < frameNumber) it = geometry.erase(it);
+        else ++it;
+    }
     for (auto it = textures.begin(); it != textures.end();) {
         if (it->second.owner.expired()) {
             glDeleteTextures(1, &it->second.id);
@@ -585,23 +591,44 @@ bool GlRenderer::Impl::ShadowBox::reaches(const WorldItem& it) const {
 }
 
 void GlRenderer::Impl::gatherWorld(const RenderFrame& frame, const glm::mat4& view,
-                                   const ShadowBox& box) {
+                                   const glm::mat4& viewProj, const ShadowBox& box) {
     opaque.clear();
     casters.clear();
     see.clear();
+    itemGeometry.assign(frame.items.size(), nullptr);
+    // The items just outside the view that a scene keeps for their shadows draw nothing in the
+    // picture: software GL would still shade and clip every vertex of them.
+    const glm::mat4 t = glm::transpose(viewProj);
+    glm::vec4 planes[6] = {t[3] + t[0], t[3] - t[0], t[3] + t[1],
+                           t[3] - t[1], t[3] + t[2], t[3] - t[2]};
+    for (glm::vec4& q : planes)
+        q /= glm::length(glm::vec3(q));
+    auto inView = [&](const glm::vec4& b) {
+        if (b.w <= 0) return true; // size unknown
+        const float reach = b.w * 1.001f + 0.01f; // rounding never hides an edge
+        for (const glm::vec4& q : planes)
+            if (glm::dot(glm::vec3(q), glm::vec3(b)) + q.w < -reach) return false;
+        return true;
+    };
     for (uint32_t i = 0; i < frame.items.size(); ++i) {
         const WorldItem& it = frame.items[i];
         const Mesh* m = it.mesh.get();
         if (!m || m->positions.empty()) continue;
+        if (it.source) {
+            ItemGeometry& g = geometry[it.source];
+            g.lastUsed = frameNumber;
+            itemGeometry[i] = &g;
+        }
         const bool mirrored = glm::determinant(glm::mat3(it.model)) < 0;
         const float depth = (view * it.model[3]).z;
+        const bool seen = inView(it.bounds);
         // Whatever lies outside the box across the light cannot darken anything in it.
         const bool casts = box.on && it.castShadows && box.reaches(it);
         const Mesh* shade = it.shadowMesh ? it.shadowMesh.get() : m;
         for (uint32_t sub = 0; sub < m->subMeshes.size(); ++sub) {
             if (m->subMeshes[sub].size() < 3) continue;
             const Material* mat = frame.materialFor(it, sub);
-            (mat->transparent() ? see : opaque).push_back({m, sub, mat, mirrored, i, depth});
+            if (seen) (mat->transparent() ? see : opaque).push_back({m, sub, mat, mirrored, i, depth});
             if (casts && mat->castShadows && !mat->unlit && mat->color.a >= 0.5f &&
                 sub < shade->subMeshes.size())
                 casters.push_back({shade, sub, nullptr, mirrored, i, 0});
@@ -680,52 +707,127 @@ void appendTriangles(const std::vector<uint32_t>& indices, size_t vertexCount, b
 }
 } // namespace
 
-void GlRenderer::Impl::appendWorld(const RenderFrame& frame, const DrawEntry& e, uint32_t slot) {
-    const Mesh& m = *e.mesh;
-    const glm::mat4& model = frame.items[e.item].model;
+bool ItemGeometry::Key::matches(const MeshPtr& m, const glm::mat4& model) const {
+    return m.get() == mesh && m->revision == revision && m->positions.data() == positions &&
+           m->positions.size() == count && sameOwner(owner, m) &&
+           std::memcmp(&model, &this->model, sizeof model) == 0;
+}
+
+void ItemGeometry::Key::set(const MeshPtr& m, const glm::mat4& model) {
+    owner = m;
+    mesh = m.get();
+    revision = m->revision;
+    positions = m->positions.data();
+    count = m->positions.size();
+    this->model = model;
+}
+
+namespace {
+// Sub-mesh `sub` of `m` put into world space by `model`: its vertices (each once, in the order
+// the triangles first name them when the mesh has several sub-meshes) and its triangles.
+void makeWorldSub(const Mesh& m, const glm::mat4& model, uint32_t sub, bool mirrored,
+                  std::vector<uint32_t>& remap, ItemGeometry::Sub& out) {
+    out.vertices.clear();
+    out.indices.clear();
+    out.made = true;
     const glm::mat3 normalMat = glm::inverseTranspose(glm::mat3(model));
     const size_t n = m.positions.size();
-    const uint32_t base = uint32_t(worldVerts.size());
     auto vertex = [&](size_t v) {
         const glm::vec3 normal = v < m.normals.size() ? m.normals[v] : glm::vec3(0, 1, 0);
         const glm::vec2 uv = v < m.uvs.size() ? m.uvs[v] : glm::vec2(0);
-        worldVerts.push_back({glm::vec3(model * glm::vec4(m.positions[v], 1)), normalMat * normal,
-                              uv, slot});
+        out.vertices.push_back({glm::vec3(model * glm::vec4(m.positions[v], 1)), normalMat * normal,
+                                uv, 0});
     };
-    const std::vector<uint32_t>& indices = m.subMeshes[e.sub];
+    const std::vector<uint32_t>& indices = m.subMeshes[sub];
     if (m.subMeshes.size() == 1) {
         for (size_t v = 0; v < n; ++v)
             vertex(v);
-        appendTriangles(indices, n, e.mirrored, worldIndices,
-                        [base](uint32_t i) { return base + i; });
+        appendTriangles(indices, n, mirrored, out.indices, [](uint32_t i) { return i; });
         return;
     }
     // Several sub-meshes share the vertices but not the material: this one takes only the
     // vertices it uses, each once.
     remap.assign(n, UINT32_MAX);
-    appendTriangles(indices, n, e.mirrored, worldIndices, [&](uint32_t i) {
+    appendTriangles(indices, n, mirrored, out.indices, [&](uint32_t i) {
         if (remap[i] == UINT32_MAX) {
-            remap[i] = uint32_t(worldVerts.size());
+            remap[i] = uint32_t(out.vertices.size());
             vertex(i);
         }
         return remap[i];
     });
+}
+} // namespace
+
+void GlRenderer::Impl::appendWorld(const RenderFrame& frame, const DrawEntry& e, uint32_t slot) {
+    const WorldItem& item = frame.items[e.item];
+    ItemGeometry::Sub* sub = &scratchSub;
+    if (ItemGeometry* g = itemGeometry[e.item]) {
+        if (!g->key.matches(item.mesh, item.model)) {
+            g->key.set(item.mesh, item.model);
+            for (ItemGeometry::Sub& s : g->subs)
+                s.made = false;
+        }
+        if (g->subs.size() < e.mesh->subMeshes.size()) g->subs.resize(e.mesh->subMeshes.size());
+        sub = &g->subs[e.sub];
+    } else {
+        sub->made = false;
+    }
+    if (!sub->made) makeWorldSub(*e.mesh, item.model, e.sub, e.mirrored, remap, *sub);
+    const uint32_t base = uint32_t(worldVerts.size());
+    worldVerts.insert(worldVerts.end(), sub->vertices.begin(), sub->vertices.end());
+    for (size_t v = base; v < worldVerts.size(); ++v)
+        worldVerts[v].material = slot;
+    const size_t first = worldIndices.size();
+    worldIndices.resize(first + sub->indices.size());
+    for (size_t k = 0; k < sub->indices.size(); ++k)
+        worldIndices[first + k] = base + sub->indices[k];
 }
 
 void GlRenderer::Impl::appendShadow(const RenderFrame& frame, const DrawEntry& e,
                                     ShadowSource& last) {
     const Mesh& m = *e.mesh;
     const size_t n = m.positions.size();
+    const WorldItem& item = frame.items[e.item];
+    ItemGeometry* g = itemGeometry[e.item];
     // Positions are all the shadow needs, so the sub-meshes of one item share them.
     if (last.mesh != e.mesh || last.item != e.item) {
-        const glm::mat4& model = frame.items[e.item].model;
+        const glm::mat4& model = item.model;
         last = {e.mesh, e.item, uint32_t(shadowVerts.size())};
-        for (size_t v = 0; v < n; ++v)
-            shadowVerts.push_back(glm::vec3(model * glm::vec4(m.positions[v], 1)));
+        if (g) {
+            const MeshPtr& shade = item.shadowMesh ? item.shadowMesh : item.mesh;
+            if (!g->shadowMade || !g->shadowKey.matches(shade, model)) {
+                g->shadowKey.set(shade, model);
+                g->shadowMade = true;
+                g->shadowPositions.clear();
+                for (size_t v = 0; v < n; ++v)
+                    g->shadowPositions.push_back(glm::vec3(model * glm::vec4(m.positions[v], 1)));
+                for (ItemGeometry::ShadowSub& s : g->shadowSubs)
+                    s.made = false;
+            }
+            shadowVerts.insert(shadowVerts.end(), g->shadowPositions.begin(),
+                               g->shadowPositions.end());
+        } else {
+            for (size_t v = 0; v < n; ++v)
+                shadowVerts.push_back(glm::vec3(model * glm::vec4(m.positions[v], 1)));
+        }
     }
     const uint32_t base = last.base;
-    appendTriangles(m.subMeshes[e.sub], n, e.mirrored, shadowIndices,
-                    [base](uint32_t i) { return base + i; });
+    if (!g) {
+        appendTriangles(m.subMeshes[e.sub], n, e.mirrored, shadowIndices,
+                        [base](uint32_t i) { return base + i; });
+        return;
+    }
+    if (g->shadowSubs.size() < m.subMeshes.size()) g->shadowSubs.resize(m.subMeshes.size());
+    ItemGeometry::ShadowSub& sub = g->shadowSubs[e.sub];
+    if (!sub.made) {
+        sub.indices.clear();
+        appendTriangles(m.subMeshes[e.sub], n, e.mirrored, sub.indices, [](uint32_t i) { return i; });
+        sub.made = true;
+    }
+    const size_t first = shadowIndices.size();
+    shadowIndices.resize(first + sub.indices.size());
+    for (size_t k = 0; k < sub.indices.size(); ++k)
+        shadowIndices[first + k] = base + sub.indices[k];
 }
 
 void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
@@ -759,7 +861,7 @@ void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
         lightViewProj = proj * box.lightView;
     }
 
-    gatherWorld(frame, view, box);
+    gatherWorld(frame, view, viewProj, box);
     worldStream.upload(worldVerts.data(), bytesOf(worldVerts), worldIndices);
     if (shadows) shadowStream.upload(shadowVerts.data(), bytesOf(shadowVerts), shadowIndices);
 
