@@ -59,12 +59,14 @@ struct BatchRange {
     uint32_t first, count;
 };
 
-// What the world pass worked out for one item (one renderer) when it last drew it: its
-// geometry in world space, used again while the item's mesh and matrix stay the same. Most of a
-// street stands still, and putting it into world space again every frame was a good part of
-// the game's own share of a frame.
-struct ItemGeometry {
-    // The mesh (its edit count and its storage too) and the matrix the geometry was made for.
+// What the world pass worked out for the items (renderers) it drew: their geometry in world
+// space, used again while an item's mesh and matrix stay the same. Most of a street stands
+// still, and putting it into world space again every frame was a good part of the game's own
+// share of a frame. Everything lives in a few pooled arrays, so a renderer coming into view, or
+// one moving every frame, allocates nothing once the pools have grown to the size of a level.
+class WorldGeometry {
+public:
+    // The mesh (its edit count and its storage too) and the matrix some geometry was made for.
     struct Key {
         std::weak_ptr<Mesh> owner;
         const Mesh* mesh = nullptr;
@@ -75,22 +77,57 @@ struct ItemGeometry {
         bool matches(const MeshPtr& m, const glm::mat4& model) const;
         void set(const MeshPtr& m, const glm::mat4& model);
     };
+    struct Span { // a run of one pool
+        uint32_t first = 0, size = 0, room = 0;
+    };
     struct Sub {
         bool made = false;
-        std::vector<BatchVertex> vertices; // material slot 0: the batch gives each its own
-        std::vector<uint32_t> indices;     // into `vertices`
+        Span vertices; // material slot 0: the batch gives each its own
+        Span indices;  // from the first of `vertices`
     };
-    struct ShadowSub {
-        bool made = false;
-        std::vector<uint32_t> indices; // into `shadowPositions`
+    struct Item {
+        const void* source = nullptr; // null: a free entry
+        uint64_t lastUsed = 0;        // frame number
+        Key key;                      // of the camera's sub-meshes
+        Span subs;
+        Key shadowKey;
+        bool shadowMade = false;
+        Span shadowPositions;
+        Span shadowSubs; // only their `indices`, from the first of `shadowPositions`
     };
-    Key key;
-    std::vector<Sub> subs;
-    Key shadowKey;
-    bool shadowMade = false;
-    std::vector<glm::vec3> shadowPositions;
-    std::vector<ShadowSub> shadowSubs;
-    uint64_t lastUsed = 0; // frame number
+
+    // The entry of `source` (made on first use), marked as used in `frame`.
+    uint32_t find(const void* source, uint64_t frame);
+    Item& item(uint32_t i) { return items_[i]; }
+    // Sub-mesh i of the camera's (or the shadow's) list of an item, made on first use.
+    Sub& sub(Item& it, bool shadow, uint32_t i, uint32_t count);
+    void forget(Item& it, bool shadow); // its geometry is no longer what the mesh shows
+
+    // Room for `n` values in `span`, reusing its place when it fits.
+    template <class T> T* place(std::vector<T>& pool, Span& span, size_t n) {
+        if (n > span.room) {
+            span.first = uint32_t(pool.size());
+            span.room = uint32_t(n);
+            pool.resize(pool.size() + n);
+        }
+        span.size = uint32_t(n);
+        return pool.data() + span.first;
+    }
+    // Drops the entries not used since `before`, and packs the pools when most is waste.
+    void collect(uint64_t before);
+    void clear();
+
+    std::vector<BatchVertex> vertices;
+    std::vector<uint32_t> indices;
+    std::vector<glm::vec3> positions;
+
+private:
+    void rebuildTable(size_t size);
+    std::vector<Item> items_;
+    std::vector<uint32_t> free_;
+    std::vector<Sub> subs_;
+    std::vector<int32_t> table_; // open addressing by source: entry index, -1 for none
+    size_t live_ = 0;
 };
 
 // A vertex and an index buffer refilled every frame.
@@ -162,10 +199,11 @@ struct GlRenderer::Impl {
     std::vector<BatchRange> opaqueRanges, seeRanges;
     uint32_t solidShadowIndices = 0; // the shadow batch's culled part comes first
     GlStream worldStream, shadowStream;
-    // Kept geometry by the item's source, and this frame's entry for each item (null: none).
-    std::unordered_map<const void*, ItemGeometry> geometry;
-    std::vector<ItemGeometry*> itemGeometry;
-    ItemGeometry::Sub scratchSub; // for items without a source
+    // Kept geometry, and this frame's entry for each item (-1: none, the item has no source).
+    WorldGeometry geometry;
+    std::vector<int32_t> itemGeometry;
+    std::vector<BatchVertex> madeVertices; // one sub-mesh as it is made
+    std::vector<uint32_t> madeIndices;
     void initStreams();
     // The shadow map covers a box along the light: `radius` around `centre` across it.
     struct ShadowBox {

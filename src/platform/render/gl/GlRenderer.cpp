@@ -494,10 +494,7 @@ GLuint GlRenderer::Impl::glyphTexture(Font& font, int size) {
 
 void GlRenderer::Impl::collectGarbage() {
     // Geometry of renderers not drawn for a while (gone, or long out of view) is let go.
-    for (auto it = geometry.begin(); it != geometry.end();) {
-        if (it->second.lastUsed + 1200 < frameNumber) it = geometry.erase(it);
-        else ++it;
-    }
+    if (frameNumber > 1200) geometry.collect(frameNumber - 1200);
     for (auto it = textures.begin(); it != textures.end();) {
         if (it->second.owner.expired()) {
             glDeleteTextures(1, &it->second.id);
@@ -595,7 +592,7 @@ void GlRenderer::Impl::gatherWorld(const RenderFrame& frame, const glm::mat4& vi
     opaque.clear();
     casters.clear();
     see.clear();
-    itemGeometry.assign(frame.items.size(), nullptr);
+    itemGeometry.assign(frame.items.size(), -1);
     // The items just outside the view that a scene keeps for their shadows draw nothing in the
     // picture: software GL would still shade and clip every vertex of them.
     const glm::mat4 t = glm::transpose(viewProj);
@@ -614,11 +611,7 @@ void GlRenderer::Impl::gatherWorld(const RenderFrame& frame, const glm::mat4& vi
         const WorldItem& it = frame.items[i];
         const Mesh* m = it.mesh.get();
         if (!m || m->positions.empty()) continue;
-        if (it.source) {
-            ItemGeometry& g = geometry[it.source];
-            g.lastUsed = frameNumber;
-            itemGeometry[i] = &g;
-        }
+        if (it.source) itemGeometry[i] = int32_t(geometry.find(it.source, frameNumber));
         const bool mirrored = glm::determinant(glm::mat3(it.model)) < 0;
         const float depth = (view * it.model[3]).z;
         const bool seen = inView(it.bounds);
@@ -707,13 +700,13 @@ void appendTriangles(const std::vector<uint32_t>& indices, size_t vertexCount, b
 }
 } // namespace
 
-bool ItemGeometry::Key::matches(const MeshPtr& m, const glm::mat4& model) const {
+bool WorldGeometry::Key::matches(const MeshPtr& m, const glm::mat4& model) const {
     return m.get() == mesh && m->revision == revision && m->positions.data() == positions &&
            m->positions.size() == count && sameOwner(owner, m) &&
            std::memcmp(&model, &this->model, sizeof model) == 0;
 }
 
-void ItemGeometry::Key::set(const MeshPtr& m, const glm::mat4& model) {
+void WorldGeometry::Key::set(const MeshPtr& m, const glm::mat4& model) {
     owner = m;
     mesh = m.get();
     revision = m->revision;
@@ -723,64 +716,216 @@ void ItemGeometry::Key::set(const MeshPtr& m, const glm::mat4& model) {
 }
 
 namespace {
+size_t hashOf(const void* p) {
+    uint64_t v = uint64_t(uintptr_t(p));
+    v ^= v >> 33;
+    v *= 0xff51afd7ed558ccdULL;
+    v ^= v >> 33;
+    return size_t(v);
+}
+} // namespace
+
+void WorldGeometry::rebuildTable(size_t size) {
+    table_.assign(size, -1);
+    const size_t mask = size - 1;
+    for (uint32_t i = 0; i < items_.size(); ++i) {
+        if (!items_[i].source) continue;
+        size_t h = hashOf(items_[i].source) & mask;
+        while (table_[h] >= 0)
+            h = (h + 1) & mask;
+        table_[h] = int32_t(i);
+    }
+}
+
+uint32_t WorldGeometry::find(const void* source, uint64_t frame) {
+    if ((live_ + 1) * 2 > table_.size()) rebuildTable(std::max<size_t>(256, table_.size() * 2));
+    const size_t mask = table_.size() - 1;
+    size_t h = hashOf(source) & mask;
+    for (; table_[h] >= 0; h = (h + 1) & mask) {
+        Item& it = items_[size_t(table_[h])];
+        if (it.source == source) {
+            it.lastUsed = frame;
+            return uint32_t(table_[h]);
+        }
+    }
+    uint32_t i;
+    if (!free_.empty()) {
+        i = free_.back();
+        free_.pop_back();
+    } else {
+        i = uint32_t(items_.size());
+        items_.emplace_back();
+    }
+    Item& it = items_[i];
+    it.source = source;
+    it.lastUsed = frame;
+    it.key = Key{};
+    it.shadowKey = Key{};
+    forget(it, false);
+    forget(it, true);
+    table_[h] = int32_t(i);
+    ++live_;
+    return i;
+}
+
+WorldGeometry::Sub& WorldGeometry::sub(Item& it, bool shadow, uint32_t i, uint32_t count) {
+    Span& s = shadow ? it.shadowSubs : it.subs;
+    if (count > s.size) {
+        const Span old = s;
+        if (count > s.room) {
+            place(subs_, s, count);
+            for (uint32_t k = 0; k < count; ++k)
+                subs_[s.first + k] = k < old.size ? subs_[old.first + k] : Sub{};
+        } else {
+            for (uint32_t k = old.size; k < count; ++k)
+                subs_[s.first + k].made = false;
+            s.size = count;
+        }
+    }
+    return subs_[s.first + i];
+}
+
+void WorldGeometry::forget(Item& it, bool shadow) {
+    const Span& s = shadow ? it.shadowSubs : it.subs;
+    for (uint32_t k = 0; k < s.size; ++k)
+        subs_[s.first + k].made = false;
+    if (shadow) it.shadowMade = false;
+}
+
+void WorldGeometry::collect(uint64_t before) {
+    bool dropped = false;
+    for (uint32_t i = 0; i < items_.size(); ++i) {
+        Item& it = items_[i];
+        if (!it.source || it.lastUsed >= before) continue;
+        it.source = nullptr;
+        it.key = it.shadowKey = Key{};
+        free_.push_back(i);
+        --live_;
+        dropped = true;
+    }
+    if (dropped) rebuildTable(table_.size());
+    // After a change of level most of the pools belongs to renderers that are gone.
+    size_t used = 0;
+    for (const Item& it : items_)
+        if (it.source) {
+            used += it.shadowPositions.room + it.subs.room + it.shadowSubs.room;
+            for (const Span* list : {&it.subs, &it.shadowSubs})
+                for (uint32_t k = 0; k < list->size; ++k)
+                    used += subs_[list->first + k].vertices.room + subs_[list->first + k].indices.room;
+        }
+    if (vertices.size() + indices.size() + positions.size() + subs_.size() <= 2 * used + 65536) return;
+    std::vector<BatchVertex> v;
+    std::vector<uint32_t> x;
+    std::vector<glm::vec3> p;
+    std::vector<Sub> s;
+    auto move = [](auto& from, auto& to, Span& span) {
+        const uint32_t first = uint32_t(to.size());
+        to.insert(to.end(), from.begin() + span.first, from.begin() + span.first + span.room);
+        span.first = first;
+    };
+    for (Item& it : items_) {
+        if (!it.source) {
+            it.subs = it.shadowSubs = it.shadowPositions = Span{};
+            continue;
+        }
+        move(positions, p, it.shadowPositions);
+        for (Span* list : {&it.subs, &it.shadowSubs}) {
+            move(subs_, s, *list);
+            for (uint32_t k = 0; k < list->size; ++k) {
+                move(vertices, v, s[list->first + k].vertices);
+                move(indices, x, s[list->first + k].indices);
+            }
+        }
+    }
+    vertices.swap(v);
+    indices.swap(x);
+    positions.swap(p);
+    subs_.swap(s);
+}
+
+void WorldGeometry::clear() {
+    *this = WorldGeometry{};
+}
+
+namespace {
 // Sub-mesh `sub` of `m` put into world space by `model`: its vertices (each once, in the order
 // the triangles first name them when the mesh has several sub-meshes) and its triangles.
 void makeWorldSub(const Mesh& m, const glm::mat4& model, uint32_t sub, bool mirrored,
-                  std::vector<uint32_t>& remap, ItemGeometry::Sub& out) {
-    out.vertices.clear();
-    out.indices.clear();
-    out.made = true;
+                  std::vector<uint32_t>& remap, std::vector<BatchVertex>& vertices,
+                  std::vector<uint32_t>& out) {
+    vertices.clear();
+    out.clear();
     const glm::mat3 normalMat = glm::inverseTranspose(glm::mat3(model));
     const size_t n = m.positions.size();
     auto vertex = [&](size_t v) {
         const glm::vec3 normal = v < m.normals.size() ? m.normals[v] : glm::vec3(0, 1, 0);
         const glm::vec2 uv = v < m.uvs.size() ? m.uvs[v] : glm::vec2(0);
-        out.vertices.push_back({glm::vec3(model * glm::vec4(m.positions[v], 1)), normalMat * normal,
-                                uv, 0});
+        vertices.push_back({glm::vec3(model * glm::vec4(m.positions[v], 1)), normalMat * normal,
+                            uv, 0});
     };
     const std::vector<uint32_t>& indices = m.subMeshes[sub];
     if (m.subMeshes.size() == 1) {
         for (size_t v = 0; v < n; ++v)
             vertex(v);
-        appendTriangles(indices, n, mirrored, out.indices, [](uint32_t i) { return i; });
+        appendTriangles(indices, n, mirrored, out, [](uint32_t i) { return i; });
         return;
     }
     // Several sub-meshes share the vertices but not the material: this one takes only the
     // vertices it uses, each once.
     remap.assign(n, UINT32_MAX);
-    appendTriangles(indices, n, mirrored, out.indices, [&](uint32_t i) {
+    appendTriangles(indices, n, mirrored, out, [&](uint32_t i) {
         if (remap[i] == UINT32_MAX) {
-            remap[i] = uint32_t(out.vertices.size());
+            remap[i] = uint32_t(vertices.size());
             vertex(i);
         }
         return remap[i];
     });
 }
+
+void appendOffset(std::vector<uint32_t>& to, const uint32_t* from, size_t n, uint32_t base) {
+    const size_t first = to.size();
+    to.resize(first + n);
+    for (size_t k = 0; k < n; ++k)
+        to[first + k] = base + from[k];
+}
 } // namespace
 
 void GlRenderer::Impl::appendWorld(const RenderFrame& frame, const DrawEntry& e, uint32_t slot) {
     const WorldItem& item = frame.items[e.item];
-    ItemGeometry::Sub* sub = &scratchSub;
-    if (ItemGeometry* g = itemGeometry[e.item]) {
-        if (!g->key.matches(item.mesh, item.model)) {
-            g->key.set(item.mesh, item.model);
-            for (ItemGeometry::Sub& s : g->subs)
-                s.made = false;
+    const BatchVertex* verts = nullptr;
+    const uint32_t* idx = nullptr;
+    size_t nv = 0, ni = 0;
+    if (itemGeometry[e.item] >= 0) {
+        WorldGeometry::Item& g = geometry.item(uint32_t(itemGeometry[e.item]));
+        if (!g.key.matches(item.mesh, item.model)) {
+            g.key.set(item.mesh, item.model);
+            geometry.forget(g, false);
         }
-        if (g->subs.size() < e.mesh->subMeshes.size()) g->subs.resize(e.mesh->subMeshes.size());
-        sub = &g->subs[e.sub];
+        WorldGeometry::Sub& sub = geometry.sub(g, false, e.sub, uint32_t(e.mesh->subMeshes.size()));
+        if (!sub.made) {
+            makeWorldSub(*e.mesh, item.model, e.sub, e.mirrored, remap, madeVertices, madeIndices);
+            std::copy(madeVertices.begin(), madeVertices.end(),
+                      geometry.place(geometry.vertices, sub.vertices, madeVertices.size()));
+            std::copy(madeIndices.begin(), madeIndices.end(),
+                      geometry.place(geometry.indices, sub.indices, madeIndices.size()));
+            sub.made = true;
+        }
+        verts = geometry.vertices.data() + sub.vertices.first;
+        nv = sub.vertices.size;
+        idx = geometry.indices.data() + sub.indices.first;
+        ni = sub.indices.size;
     } else {
-        sub->made = false;
+        makeWorldSub(*e.mesh, item.model, e.sub, e.mirrored, remap, madeVertices, madeIndices);
+        verts = madeVertices.data();
+        nv = madeVertices.size();
+        idx = madeIndices.data();
+        ni = madeIndices.size();
     }
-    if (!sub->made) makeWorldSub(*e.mesh, item.model, e.sub, e.mirrored, remap, *sub);
     const uint32_t base = uint32_t(worldVerts.size());
-    worldVerts.insert(worldVerts.end(), sub->vertices.begin(), sub->vertices.end());
+    worldVerts.insert(worldVerts.end(), verts, verts + nv);
     for (size_t v = base; v < worldVerts.size(); ++v)
         worldVerts[v].material = slot;
-    const size_t first = worldIndices.size();
-    worldIndices.resize(first + sub->indices.size());
-    for (size_t k = 0; k < sub->indices.size(); ++k)
-        worldIndices[first + k] = base + sub->indices[k];
+    appendOffset(worldIndices, idx, ni, base);
 }
 
 void GlRenderer::Impl::appendShadow(const RenderFrame& frame, const DrawEntry& e,
@@ -788,7 +933,8 @@ void GlRenderer::Impl::appendShadow(const RenderFrame& frame, const DrawEntry& e
     const Mesh& m = *e.mesh;
     const size_t n = m.positions.size();
     const WorldItem& item = frame.items[e.item];
-    ItemGeometry* g = itemGeometry[e.item];
+    WorldGeometry::Item* g =
+        itemGeometry[e.item] >= 0 ? &geometry.item(uint32_t(itemGeometry[e.item])) : nullptr;
     // Positions are all the shadow needs, so the sub-meshes of one item share them.
     if (last.mesh != e.mesh || last.item != e.item) {
         const glm::mat4& model = item.model;
@@ -797,15 +943,14 @@ void GlRenderer::Impl::appendShadow(const RenderFrame& frame, const DrawEntry& e
             const MeshPtr& shade = item.shadowMesh ? item.shadowMesh : item.mesh;
             if (!g->shadowMade || !g->shadowKey.matches(shade, model)) {
                 g->shadowKey.set(shade, model);
-                g->shadowMade = true;
-                g->shadowPositions.clear();
+                geometry.forget(*g, true);
+                glm::vec3* out = geometry.place(geometry.positions, g->shadowPositions, n);
                 for (size_t v = 0; v < n; ++v)
-                    g->shadowPositions.push_back(glm::vec3(model * glm::vec4(m.positions[v], 1)));
-                for (ItemGeometry::ShadowSub& s : g->shadowSubs)
-                    s.made = false;
+                    out[v] = glm::vec3(model * glm::vec4(m.positions[v], 1));
+                g->shadowMade = true;
             }
-            shadowVerts.insert(shadowVerts.end(), g->shadowPositions.begin(),
-                               g->shadowPositions.end());
+            const glm::vec3* p = geometry.positions.data() + g->shadowPositions.first;
+            shadowVerts.insert(shadowVerts.end(), p, p + g->shadowPositions.size);
         } else {
             for (size_t v = 0; v < n; ++v)
                 shadowVerts.push_back(glm::vec3(model * glm::vec4(m.positions[v], 1)));
@@ -817,17 +962,15 @@ void GlRenderer::Impl::appendShadow(const RenderFrame& frame, const DrawEntry& e
                         [base](uint32_t i) { return base + i; });
         return;
     }
-    if (g->shadowSubs.size() < m.subMeshes.size()) g->shadowSubs.resize(m.subMeshes.size());
-    ItemGeometry::ShadowSub& sub = g->shadowSubs[e.sub];
+    WorldGeometry::Sub& sub = geometry.sub(*g, true, e.sub, uint32_t(m.subMeshes.size()));
     if (!sub.made) {
-        sub.indices.clear();
-        appendTriangles(m.subMeshes[e.sub], n, e.mirrored, sub.indices, [](uint32_t i) { return i; });
+        madeIndices.clear();
+        appendTriangles(m.subMeshes[e.sub], n, e.mirrored, madeIndices, [](uint32_t i) { return i; });
+        std::copy(madeIndices.begin(), madeIndices.end(),
+                  geometry.place(geometry.indices, sub.indices, madeIndices.size()));
         sub.made = true;
     }
-    const size_t first = shadowIndices.size();
-    shadowIndices.resize(first + sub.indices.size());
-    for (size_t k = 0; k < sub.indices.size(); ++k)
-        shadowIndices[first + k] = base + sub.indices[k];
+    appendOffset(shadowIndices, geometry.indices.data() + sub.indices.first, sub.indices.size, base);
 }
 
 void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
