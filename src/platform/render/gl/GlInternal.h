@@ -175,6 +175,7 @@ struct GlRenderer::Impl {
     GLuint msFbo = 0, msColor = 0, msDepth = 0;
     GLuint resolveFbo = 0, resolveColor = 0, resolveDepth = 0;
     GLuint shadowFbo = 0, shadowTex = 0;
+    glm::ivec4 shadowScissor{0}; // x, y, width, height in texels: the part of the map drawn
     GLuint emptyVao = 0;
     GLuint white = 0;
 
@@ -211,6 +212,9 @@ struct GlRenderer::Impl {
         glm::mat4 lightView{1};
         glm::vec2 centre{0};
         float radius = 0;
+        // The part of the box across the light that the camera can see, where the picture
+        // reads the shadow map; what lies outside it shadows nothing on screen.
+        glm::vec2 seenMin{0}, seenMax{0};
         bool reaches(const WorldItem& it) const;
     };
     void gatherWorld(const RenderFrame& frame, const glm::mat4& view, const glm::mat4& viewProj,

@@ -8,6 +8,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <numeric>
 
@@ -582,10 +583,84 @@ void GlRenderer::Impl::initStreams() {
 
 bool GlRenderer::Impl::ShadowBox::reaches(const WorldItem& it) const {
     if (it.bounds.w <= 0) return true; // size unknown
-    glm::vec2 p = glm::vec2(lightView * glm::vec4(glm::vec3(it.bounds), 1)) - centre;
-    const float reach = radius + it.bounds.w;
-    return std::abs(p.x) <= reach && std::abs(p.y) <= reach;
+    const glm::vec2 p = glm::vec2(lightView * glm::vec4(glm::vec3(it.bounds), 1));
+    const float r = it.bounds.w;
+    return p.x + r >= seenMin.x && p.x - r <= seenMax.x && p.y + r >= seenMin.y &&
+           p.y - r <= seenMax.y;
 }
+
+namespace {
+// Where, across the light, the camera's view lies inside the square from `lo` to `hi`: the
+// bounds of the view's outline (the hull of its corners seen along the light) cut to the square.
+// False when the view misses the square.
+bool seenPart(const glm::mat4& invViewProj, const glm::mat4& lightView, glm::vec2 lo, glm::vec2 hi,
+              glm::vec2& outMin, glm::vec2& outMax) {
+    std::array<glm::vec2, 8> pts;
+    for (int i = 0; i < 8; ++i) {
+        glm::vec4 w = invViewProj * glm::vec4(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1, 1);
+        pts[size_t(i)] = glm::vec2(lightView * glm::vec4(glm::vec3(w) / w.w, 1));
+    }
+    std::sort(pts.begin(), pts.end(), [](glm::vec2 a, glm::vec2 b) {
+        return a.x != b.x ? a.x < b.x : a.y < b.y;
+    });
+    auto cross = [](glm::vec2 o, glm::vec2 a, glm::vec2 b) {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    };
+    // A polygon of at most 8 + 4 corners, on the stack: drawing a frame allocates nothing.
+    struct Poly {
+        std::array<glm::vec2, 24> p;
+        size_t n = 0;
+        size_t size() const { return n; }
+        bool empty() const { return n == 0; }
+        void clear() { n = 0; }
+        void push_back(glm::vec2 v) { p[n++] = v; }
+        void pop_back() { --n; }
+        glm::vec2& back() { return p[n - 1]; }
+        glm::vec2 operator[](size_t i) const { return p[i]; }
+        glm::vec2* begin() { return p.data(); }
+        glm::vec2* end() { return p.data() + n; }
+    };
+    // Convex hull, counter-clockwise (monotone chain).
+    Poly hull;
+    for (int pass = 0; pass < 2; ++pass) {
+        const size_t start = hull.size();
+        for (int k = 0; k < 8; ++k) {
+            const glm::vec2 p = pts[size_t(pass ? 7 - k : k)];
+            while (hull.size() >= start + 2 && cross(hull[hull.size() - 2], hull.back(), p) <= 0)
+                hull.pop_back();
+            hull.push_back(p);
+        }
+        hull.pop_back();
+    }
+    // Cut by the square's four sides in turn.
+    Poly next;
+    for (int side = 0; side < 4; ++side) {
+        const int axis = side & 1;
+        const bool below = side < 2; // keep p[axis] <= hi, else p[axis] >= lo
+        const float edge = below ? hi[axis] : lo[axis];
+        auto inside = [&](glm::vec2 p) { return below ? p[axis] <= edge : p[axis] >= edge; };
+        next.clear();
+        for (size_t i = 0; i < hull.size(); ++i) {
+            const glm::vec2 a = hull[i], b = hull[(i + 1) % hull.size()];
+            if (inside(a)) next.push_back(a);
+            if (inside(a) != inside(b)) {
+                const float t = (edge - a[axis]) / (b[axis] - a[axis]);
+                glm::vec2 q = a + (b - a) * t;
+                q[axis] = edge;
+                next.push_back(q);
+            }
+        }
+        hull = next;
+        if (hull.empty()) return false;
+    }
+    outMin = outMax = hull[0];
+    for (glm::vec2 p : hull) {
+        outMin = glm::min(outMin, p);
+        outMax = glm::max(outMax, p);
+    }
+    return true;
+}
+} // namespace
 
 void GlRenderer::Impl::gatherWorld(const RenderFrame& frame, const glm::mat4& view,
                                    const glm::mat4& viewProj, const ShadowBox& box) {
@@ -1002,6 +1077,22 @@ void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
         glm::mat4 proj = glm::ortho(c.x - box.radius, c.x + box.radius, c.y - box.radius,
                                     c.y + box.radius, -c.z - depth, -c.z + depth);
         lightViewProj = proj * box.lightView;
+        // The picture reads the map within the view only, a texel and a half round each lookup
+        // at most: the rest is never drawn.
+        const glm::vec2 lo = box.centre - box.radius, hi = box.centre + box.radius;
+        if (seenPart(glm::inverse(viewProj), box.lightView, lo, hi, box.seenMin, box.seenMax)) {
+            box.seenMin = glm::max(box.seenMin - 4 * texel, lo);
+            box.seenMax = glm::min(box.seenMax + 4 * texel, hi);
+        } else {
+            box.seenMin = glm::vec2(1);
+            box.seenMax = glm::vec2(-1); // reaches nothing
+        }
+        auto toTexel = [&](float v, float from) { return (v - from) / texel; };
+        const int x0 = int(std::floor(toTexel(box.seenMin.x, lo.x)));
+        const int y0 = int(std::floor(toTexel(box.seenMin.y, lo.y)));
+        const int x1 = int(std::ceil(toTexel(box.seenMax.x, lo.x)));
+        const int y1 = int(std::ceil(toTexel(box.seenMax.y, lo.y)));
+        shadowScissor = glm::ivec4(x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
     }
 
     gatherWorld(frame, view, viewProj, box);
@@ -1023,6 +1114,8 @@ void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
         glDepthMask(GL_TRUE);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 3.0f);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(shadowScissor.x, shadowScissor.y, shadowScissor.z, shadowScissor.w);
         glUseProgram(shadowProg);
         setMat4(su.lightViewProj, lightViewProj);
         glBindVertexArray(shadowStream.vao);
@@ -1036,6 +1129,7 @@ void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
         drawIndices(solidShadowIndices, uint32_t(shadowIndices.size()) - solidShadowIndices);
         stats->shadowTriangles += int(shadowIndices.size() / 3);
         glDisable(GL_POLYGON_OFFSET_FILL);
+        glDisable(GL_SCISSOR_TEST);
     }
 
     glBindFramebuffer(GL_FRAMEBUFFER, samples ? msFbo : resolveFbo);
