@@ -9,6 +9,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <functional>
+
 using namespace jw;
 
 namespace {
@@ -299,4 +301,66 @@ TEST_F(Gl, EveryMaterialKeepsItsColourInABatch) {
     EXPECT_LT(l.mean.b, 15);
     EXPECT_GT(r.mean.b, 240);
     EXPECT_LT(r.mean.r, 15);
+}
+
+// The world pass keeps each renderer's geometry while nothing about it changes. Whatever does
+// change (a move, a turn, a mirror, an edited or replaced mesh, a coarser shadow stand-in) must
+// draw exactly what geometry made afresh draws.
+TEST_F(Gl, KeptGeometryDrawsWhatFreshGeometryDraws) {
+    const glm::ivec2 size(540, 960);
+    auto ground = primitives::plane({30, 30});
+    auto boxMesh = std::make_shared<Mesh>(*primitives::box({1, 2, 1}));
+    auto sphereMesh = primitives::sphere(0.7f);
+    auto grey = Material::colored("Grey", {0.6f, 0.6f, 0.6f, 1});
+    auto red = Material::colored("Red", {0.9f, 0.2f, 0.1f, 1});
+    // Two stand-ins for the sources: the pass only compares them.
+    int renderers[2] = {0, 0};
+
+    struct Scene {
+        MeshPtr box, shade;
+        glm::mat4 boxModel{1};
+        glm::vec3 ballAt{2, 1, 3};
+    } scene{boxMesh, nullptr, glm::translate(glm::mat4(1), glm::vec3(-1, 1, 2)), {2, 1, 3}};
+
+    auto draw = [&](bool keep) {
+        RenderFrame f;
+        f.camera.position = {0, 5, -8};
+        f.camera.rotation = glm::quatLookAtLH(glm::normalize(glm::vec3(0, -4, 10)), glm::vec3(0, 1, 0));
+        f.addItem(ground, glm::mat4(1), grey.get()).source = keep ? &renderers[0] : nullptr;
+        WorldItem& b = f.addItem(scene.box, scene.boxModel, red.get());
+        b.source = keep ? &renderers[1] : nullptr;
+        b.shadowMesh = scene.shade;
+        b.bounds = glm::vec4(glm::vec3(scene.boxModel[3]), 1.3f);
+        f.addItem(sphereMesh, glm::translate(glm::mat4(1), scene.ballAt), red.get()); // no source
+        renderer->render(f, size);
+        std::vector<uint8_t> px;
+        glm::ivec2 got;
+        EXPECT_TRUE(renderer->readPixels(px, got));
+        return px;
+    };
+
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"unchanged", [] {}},
+        {"moved", [&] { scene.boxModel = glm::translate(scene.boxModel, glm::vec3(0.5f, 0, 0.25f)); }},
+        {"turned", [&] { scene.boxModel = glm::rotate(scene.boxModel, 0.6f, glm::vec3(0, 1, 0)); }},
+        {"mirrored", [&] { scene.boxModel = glm::scale(scene.boxModel, glm::vec3(-1, 1, 1)); }},
+        {"mesh edited in place", [&] {
+             for (glm::vec3& p : boxMesh->positions) p.y *= 1.5f;
+             ++boxMesh->revision;
+         }},
+        {"other mesh", [&] { scene.box = primitives::capsule(0.5f, 2.0f); }},
+        {"coarser shadow", [&] { scene.shade = primitives::box({1, 2, 1}); }},
+        {"ball moved", [&] { scene.ballAt += glm::vec3(-1, 0, 1); }},
+    };
+    draw(true); // the pass now keeps the first geometry
+    for (const auto& [name, change] : changes) {
+        change();
+        const auto kept = draw(true);
+        const auto fresh = draw(false);
+        ASSERT_EQ(kept.size(), fresh.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < kept.size(); ++i)
+            differing += kept[i] != fresh[i];
+        EXPECT_EQ(differing, 0u) << name;
+    }
 }
