@@ -7,6 +7,22 @@
 
 namespace jw {
 
+namespace {
+uint64_t g_generation = 1;
+} // namespace
+
+MeshFilter::MeshFilter() {
+    ++g_generation;
+}
+
+MeshFilter::~MeshFilter() {
+    ++g_generation;
+}
+
+uint64_t MeshFilter::generation() {
+    return g_generation;
+}
+
 const MeshPtr& MeshFilter::mesh() {
     if (custom_) return mesh_;
     if (meshAsset) return meshAsset.shared();

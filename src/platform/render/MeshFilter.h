@@ -18,6 +18,14 @@ namespace jw {
 
 class MeshFilter final : public Component {
 public:
+    MeshFilter();
+    ~MeshFilter() override;
+    MeshFilter(const MeshFilter&) = delete; // a copy would slip past generation()
+    MeshFilter& operator=(const MeshFilter&) = delete;
+    // Grows whenever a MeshFilter is made or destroyed anywhere: what an object's MeshFilter is
+    // can only change then, so a renderer may keep the one it found until this moves.
+    static uint64_t generation();
+
     std::string primitive;
     glm::vec3 size{0};
     AssetRef<Mesh> meshAsset; // "mesh" in scene files; used instead of the primitive when set

@@ -1,6 +1,8 @@
 #include "platform/render/MeshRenderer.h"
 
+#include "platform/core/SceneObject.h"
 #include "platform/reflect/Reflect.h"
+#include "platform/render/MeshFilter.h"
 
 namespace jw {
 
@@ -28,6 +30,14 @@ MeshRenderer::~MeshRenderer() {
 
 const std::vector<MeshRenderer*>& MeshRenderer::all() {
     return registry();
+}
+
+MeshFilter* MeshRenderer::filter() {
+    if (filterGeneration_ != MeshFilter::generation()) {
+        filter_ = gameObject().GetComponent<MeshFilter>();
+        filterGeneration_ = MeshFilter::generation();
+    }
+    return filter_;
 }
 
 const Material* MeshRenderer::materialAt(size_t i) const {

@@ -12,6 +12,8 @@
 
 namespace jw {
 
+class MeshFilter;
+
 class MeshRenderer final : public Component {
 public:
     MeshRenderer();
@@ -30,7 +32,13 @@ public:
     // Every MeshRenderer alive (active or not), for the scene collector. Order is not stable.
     static const std::vector<MeshRenderer*>& all();
 
+    // The object's MeshFilter (null when it has none), looked up again only after a MeshFilter
+    // was made or destroyed somewhere: the scene collector asks for every renderer every frame.
+    MeshFilter* filter();
+
 private:
+    MeshFilter* filter_ = nullptr;
+    uint64_t filterGeneration_ = 0; // of MeshFilter::generation() when filter_ was found
     size_t registryIndex_ = 0;
     std::vector<bool> ownCopy_;
 };

@@ -85,7 +85,7 @@ SceneRenderStats collectScene(RenderFrame& frame, glm::vec2 screen) {
 
     for (MeshRenderer* r : MeshRenderer::all()) {
         if (!r->isActiveAndEnabled()) continue;
-        MeshFilter* mf = r->gameObject().GetComponent<MeshFilter>();
+        MeshFilter* mf = r->filter();
         if (!mf) continue;
         const MeshPtr& mesh = mf->mesh();
         if (!mesh) continue;

@@ -1,6 +1,8 @@
 #include "support/TestWorld.h"
 
 #include "platform/assets/Assets.h"
+#include "platform/core/Engine.h"
+#include "platform/core/SceneObject.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
@@ -103,6 +105,36 @@ TEST(SceneRender, SteadyFramesReuseTheirStorage) {
         ASSERT_EQ(f.items.data(), items);
         ASSERT_EQ(f.materials.data(), mats);
     }
+}
+
+// Renderers keep the MeshFilter they found; a shape given to, or taken from, an object must
+// still show (or stop showing) from the next frame on.
+TEST(SceneRender, ShapesAddedOrDestroyedShowAtOnce) {
+    TestWorld w;
+    w.load(kStreet);
+    w.frame();
+    RenderFrame f;
+    collectScene(f, {540, 960});
+    const size_t before = f.items.size();
+
+    SceneObject* noShape = w.find("NoShape");
+    ASSERT_NE(noShape, nullptr);
+    auto* added = noShape->AddComponent<MeshFilter>();
+    added->primitive = "box";
+    w.frame();
+    collectScene(f, {540, 960});
+    ASSERT_EQ(f.items.size(), before + 1);
+    EXPECT_EQ(f.items.back().mesh, added->mesh());
+
+    SceneObject* car = w.find("Car");
+    ASSERT_NE(car, nullptr);
+    const MeshPtr carMesh = car->GetComponent<MeshFilter>()->mesh();
+    Destroy(car->GetComponent<MeshFilter>());
+    w.frame();
+    collectScene(f, {540, 960});
+    EXPECT_EQ(f.items.size(), before);
+    for (const WorldItem& it : f.items)
+        EXPECT_NE(it.mesh, carMesh);
 }
 
 TEST(SceneRender, PerObjectMaterialCopiesLeaveTheSharedOneAlone) {
