@@ -116,6 +116,9 @@ public:
     // Drops the entries not used since `before`, and packs the pools when most is waste.
     void collect(uint64_t before);
     void clear();
+    // Room for a street's worth at the start, so that the pools do not grow a little in many of
+    // a level's first frames.
+    void reserve();
 
     std::vector<BatchVertex> vertices;
     std::vector<uint32_t> indices;

@@ -551,6 +551,10 @@ void GlStream::destroy() {
 }
 
 void GlRenderer::Impl::initStreams() {
+    geometry.reserve();
+    itemGeometry.reserve(2048);
+    madeVertices.reserve(4096);
+    madeIndices.reserve(8192);
     for (GlStream* st : {&worldStream, &shadowStream}) {
         glGenVertexArrays(1, &st->vao);
         glGenBuffers(1, &st->vbo);
@@ -667,6 +671,9 @@ void GlRenderer::Impl::gatherWorld(const RenderFrame& frame, const glm::mat4& vi
     opaque.clear();
     casters.clear();
     see.clear();
+    // assign() alone would grow the list to the exact size, once for every item more.
+    if (frame.items.size() > itemGeometry.capacity())
+        itemGeometry.reserve(std::max(frame.items.size(), 2 * itemGeometry.capacity()));
     itemGeometry.assign(frame.items.size(), -1);
     // The items just outside the view that a scene keeps for their shadows draw nothing in the
     // picture: software GL would still shade and clip every vertex of them.
@@ -920,6 +927,17 @@ void WorldGeometry::collect(uint64_t before) {
 
 void WorldGeometry::clear() {
     *this = WorldGeometry{};
+}
+
+void WorldGeometry::reserve() {
+    // The busiest level keeps some 600 renderers and 30 000 vertices.
+    items_.reserve(2048);
+    free_.reserve(2048);
+    rebuildTable(4096);
+    subs_.reserve(8192);
+    vertices.reserve(1 << 17);
+    indices.reserve(1 << 18);
+    positions.reserve(1 << 16);
 }
 
 namespace {
