@@ -178,6 +178,7 @@ struct GlRenderer::Impl {
     GLuint msFbo = 0, msColor = 0, msDepth = 0;
     GLuint resolveFbo = 0, resolveColor = 0, resolveDepth = 0;
     GLuint shadowFbo = 0, shadowTex = 0;
+    int shadowSize = 0; // texels across the shadow map now made (0: none)
     glm::ivec4 shadowScissor{0}; // x, y, width, height in texels: the part of the map drawn
     GLuint emptyVao = 0;
     GLuint white = 0;
@@ -222,6 +223,7 @@ struct GlRenderer::Impl {
     };
     void gatherWorld(const RenderFrame& frame, const glm::mat4& view, const glm::mat4& viewProj,
                      const ShadowBox& box);
+    void batchWorld(const RenderFrame& frame); // the picture's runs, after gatherWorld
     void batchRanges(const RenderFrame& frame, const std::vector<DrawEntry>& list, bool oneEach,
                      std::vector<BatchRange>& ranges);
     void appendWorld(const RenderFrame& frame, const DrawEntry& e, uint32_t slot);
@@ -240,6 +242,8 @@ struct GlRenderer::Impl {
     RenderStats* stats = nullptr;
 
     bool createTargets(glm::ivec2 size, std::string* error);
+    int shadowMapSizeFor(glm::ivec2 window) const;
+    void createShadowMap(int size);
     void destroyTargets();
     void blit(GLuint from, GLuint to, glm::ivec2 size);
     void resolveInto(GLuint fbo); // averages the multisampled picture into `fbo`

@@ -59,6 +59,8 @@ uniform vec4 uMaterials[128];
 uniform bool uHasTex, uShadows;
 uniform sampler2D uTex;
 uniform sampler2DShadow uShadowMap;
+// Colours that reach the shader already linear: materials, light, ambients, fog. Software GL
+// would otherwise raise each of them to the power 2.2 again at every pixel.
 uniform vec3 uLightDir, uLightColor, uSkyAmb, uGroundAmb, uCamPos, uFogColor;
 uniform float uAmbient, uShadowStrength;
 uniform vec2 uFog, uShadowTexel;
@@ -86,20 +88,23 @@ float shadowAt(vec3 n, float ndl) {
 void main() {
     vec4 base = uMaterials[2u * vMaterial];
     vec4 glow = uMaterials[2u * vMaterial + 1u];
-    if (uHasTex) base *= texture(uTex, vec2(vUv.x, 1.0 - vUv.y));
-    vec3 albedo = toLinear(base.rgb);
+    if (uHasTex) {
+        vec4 t = texture(uTex, vec2(vUv.x, 1.0 - vUv.y));
+        base *= vec4(toLinear(t.rgb), t.a);
+    }
+    vec3 albedo = base.rgb;
     vec3 col = albedo;
     if (glow.w < 0.5) {
         vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);
         float ndl = dot(n, -uLightDir);
         float direct = max((ndl + 0.2) / 1.2, 0.0);
         float sh = 1.0 - uShadowStrength * (1.0 - shadowAt(n, ndl));
-        vec3 hemi = mix(toLinear(uGroundAmb), toLinear(uSkyAmb), n.y * 0.5 + 0.5);
-        col = albedo * (toLinear(uLightColor) * direct * sh + hemi * uAmbient);
+        vec3 hemi = mix(uGroundAmb, uSkyAmb, n.y * 0.5 + 0.5);
+        col = albedo * (uLightColor * direct * sh + hemi * uAmbient);
     }
-    col += toLinear(glow.rgb);
+    col += glow.rgb;
     float fog = clamp((distance(vWorld, uCamPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
-    col = mix(col, toLinear(uFogColor), fog * fog * (3.0 - 2.0 * fog));
+    col = mix(col, uFogColor, fog * fog * (3.0 - 2.0 * fog));
     frag = vec4(pow(col, vec3(1.0 / 2.2)), base.a);
 }
 )";
@@ -155,6 +160,11 @@ void main() {
 )";
 
 // ---------------------------------------------------------------- [SECTION] helpers
+
+// Authored sRGB to the linear values the world shader lights with (its own curve: power 2.2).
+glm::vec3 toLinear(glm::vec3 c) {
+    return glm::pow(glm::max(c, glm::vec3(0)), glm::vec3(2.2f));
+}
 
 GLuint compileStage(GLenum type, const char* src, const char* name, std::string* error) {
     GLuint s = glCreateShader(type);
@@ -277,30 +287,6 @@ bool GlRenderer::init(const GlRendererOptions& options, std::string* error) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-    if (options.shadowMapSize > 0) {
-        glGenTextures(1, &m.shadowTex);
-        glBindTexture(GL_TEXTURE_2D, m.shadowTex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, options.shadowMapSize,
-                     options.shadowMapSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-        glGenFramebuffers(1, &m.shadowFbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, m.shadowFbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m.shadowTex, 0);
-        glDrawBuffer(GL_NONE);
-        glReadBuffer(GL_NONE);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-            Log::warn("render: shadow map framebuffer incomplete, shadows off");
-            glDeleteFramebuffers(1, &m.shadowFbo);
-            m.shadowFbo = 0;
-        }
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    }
-
     if (!m.initUi(error)) return false;
     if (options.overlay && !m.initOverlay(error)) return false;
     m.ready = true;
@@ -345,8 +331,51 @@ void GlRenderer::Impl::destroyTargets() {
     fbSize = glm::ivec2(0);
 }
 
+// Shadow texels a little finer than the window's pixels where the walker stands: a map twice that
+// fine looks the same through the soft lookup, and software GL bins every caster into each of its
+// tiles on the game's thread (at 540x960 a 2048 map cost 0.15 ms a frame more than a 1024 one).
+int GlRenderer::Impl::shadowMapSizeFor(glm::ivec2 window) const {
+    int size = 1024;
+    while (size < std::max(window.x, window.y) && size < options.shadowMapSize)
+        size *= 2;
+    return std::min(size, options.shadowMapSize);
+}
+
+void GlRenderer::Impl::createShadowMap(int size) {
+    if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+    if (shadowTex) glDeleteTextures(1, &shadowTex);
+    shadowFbo = shadowTex = 0;
+    shadowSize = 0;
+    if (size <= 0) return;
+    glGenTextures(1, &shadowTex);
+    glBindTexture(GL_TEXTURE_2D, shadowTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
+                 GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenFramebuffers(1, &shadowFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        Log::warnOnce("shadow-map", "render: shadow map framebuffer incomplete, shadows off");
+        glDeleteFramebuffers(1, &shadowFbo);
+        shadowFbo = 0;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    shadowSize = size;
+}
+
 bool GlRenderer::Impl::createTargets(glm::ivec2 size, std::string* error) {
     destroyTargets();
+    if (options.shadowMapSize > 0 && shadowMapSizeFor(size) != shadowSize)
+        createShadowMap(shadowMapSizeFor(size));
     // The resolved target is what screenshots read: rendering never depends on the window's own
     // framebuffer, which a hidden or covered window does not keep.
     glGenTextures(1, &resolveColor);
@@ -725,21 +754,24 @@ void GlRenderer::Impl::gatherWorld(const RenderFrame& frame, const glm::mat4& vi
     std::sort(see.begin(), see.end(),
               [](const DrawEntry& a, const DrawEntry& b) { return a.depth > b.depth; });
 
-    worldVerts.clear();
-    worldIndices.clear();
     shadowVerts.clear();
     shadowIndices.clear();
-    materialTables.clear();
-    opaqueRanges.clear();
-    seeRanges.clear();
-    batchRanges(frame, opaque, false, opaqueRanges);
-    batchRanges(frame, see, true, seeRanges);
     solidShadowIndices = 0;
     ShadowSource last;
     for (const DrawEntry& e : casters) {
         appendShadow(frame, e, last);
         if (e.mesh->solid) solidShadowIndices = uint32_t(shadowIndices.size());
     }
+}
+
+void GlRenderer::Impl::batchWorld(const RenderFrame& frame) {
+    worldVerts.clear();
+    worldIndices.clear();
+    materialTables.clear();
+    opaqueRanges.clear();
+    seeRanges.clear();
+    batchRanges(frame, opaque, false, opaqueRanges);
+    batchRanges(frame, see, true, seeRanges);
 }
 
 // Appends the entries' geometry, giving each material a slot in the current table, and starts a
@@ -749,8 +781,9 @@ void GlRenderer::Impl::batchRanges(const RenderFrame& frame, const std::vector<D
     const Material* last = nullptr;
     for (const DrawEntry& e : list) {
         if (e.material != last || oneEach) {
-            materialTables.push_back(e.material->color);
-            materialTables.push_back(glm::vec4(e.material->emissive, e.material->unlit ? 1 : 0));
+            const glm::vec4 c = e.material->color;
+            materialTables.push_back(glm::vec4(toLinear(glm::vec3(c)), c.a));
+            materialTables.push_back(glm::vec4(toLinear(e.material->emissive), e.material->unlit ? 1 : 0));
             last = e.material;
         }
         const uint32_t slots = uint32_t(materialTables.size() / 2);
@@ -1087,7 +1120,7 @@ void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
         glm::vec3 up = std::abs(lightDir.y) > 0.95f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
         box.lightView = glm::lookAt(glm::vec3(0), lightDir, up);
         glm::vec4 c = box.lightView * glm::vec4(centre, 1);
-        float texel = 2 * box.radius / float(options.shadowMapSize);
+        float texel = 2 * box.radius / float(shadowSize);
         c.x = std::floor(c.x / texel) * texel;
         c.y = std::floor(c.y / texel) * texel;
         box.centre = glm::vec2(c);
@@ -1114,7 +1147,6 @@ void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
     }
 
     gatherWorld(frame, view, viewProj, box);
-    worldStream.upload(worldVerts.data(), bytesOf(worldVerts), worldIndices);
     if (shadows) shadowStream.upload(shadowVerts.data(), bytesOf(shadowVerts), shadowIndices);
 
     auto drawIndices = [&](uint32_t first, uint32_t count) {
@@ -1126,7 +1158,7 @@ void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
 
     if (shadows) {
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-        glViewport(0, 0, options.shadowMapSize, options.shadowMapSize);
+        glViewport(0, 0, shadowSize, shadowSize);
         glClear(GL_DEPTH_BUFFER_BIT);
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_TRUE);
@@ -1169,6 +1201,12 @@ void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats->drawCalls;
 
+    // Software GL rasterises the shadow map on its own threads from the moment the picture's
+    // target is bound; the picture's geometry is put together meanwhile, so the first draw that
+    // reads the map finds it done instead of putting this thread to sleep until it is.
+    batchWorld(frame);
+    worldStream.upload(worldVerts.data(), bytesOf(worldVerts), worldIndices);
+
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
@@ -1181,16 +1219,16 @@ void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
     setMat4(wu.viewProj, viewProj);
     setMat4(wu.lightViewProj, lightViewProj);
     setVec3(wu.lightDir, lightDir);
-    setVec3(wu.lightColor, light.color * light.intensity);
-    setVec3(wu.skyAmb, light.skyAmbient);
-    setVec3(wu.groundAmb, light.groundAmbient);
+    setVec3(wu.lightColor, toLinear(light.color * light.intensity));
+    setVec3(wu.skyAmb, toLinear(light.skyAmbient));
+    setVec3(wu.groundAmb, toLinear(light.groundAmbient));
     glUniform1f(wu.ambient, light.ambientIntensity);
     glUniform1i(wu.shadows, shadows);
     glUniform1f(wu.shadowStrength, light.shadowStrength);
-    float texel = 1.0f / float(std::max(options.shadowMapSize, 1));
+    float texel = 1.0f / float(std::max(shadowSize, 1));
     glUniform2f(wu.shadowTexel, texel, texel);
     setVec3(wu.camPos, cam.position);
-    setVec3(wu.fogColor, glm::vec3(cam.clearColor));
+    setVec3(wu.fogColor, toLinear(glm::vec3(cam.clearColor)));
     glUniform2f(wu.fog, cam.fogStart, cam.fogEnd);
     glUniform1i(wu.tex, 0);
     glUniform1i(wu.shadowMap, 1);

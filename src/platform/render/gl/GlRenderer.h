@@ -30,7 +30,7 @@ struct RenderStats {
 
 struct GlRendererOptions {
     int msaaSamples = 4; // 0 turns multisampling off
-    int shadowMapSize = 2048;
+    int shadowMapSize = 2048; // the largest: a window no longer than 1024 pixels gets 1024. 0: no shadows
     bool overlay = true; // create the Dear ImGui context for the overlay
 };
 
