@@ -26,7 +26,18 @@ foreach(px 64 128 256 512)
   install(FILES ${CMAKE_SOURCE_DIR}/assets/icons/jaywalk_${px}.png
           DESTINATION share/icons/hicolor/${px}x${px}/apps RENAME ${JW_APP_ID}.png)
 endforeach()
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/jaywalk.6 DESTINATION share/man/man6)
+# Manual pages go in compressed, as man and Debian's policy expect: -n keeps the name and time
+# out of the header, so the same page always makes the same package.
+install(CODE "
+  set(dest \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/man/man6\")
+  message(STATUS \"Installing: \${dest}/jaywalk.6.gz\")
+  file(MAKE_DIRECTORY \"\${dest}\")
+  execute_process(COMMAND gzip -9n -c \"${CMAKE_SOURCE_DIR}/packaging/jaywalk.6\"
+                  OUTPUT_FILE \"\${dest}/jaywalk.6.gz\" RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR \"gzip could not compress the manual page\")
+  endif()
+")
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION share/doc/jaywalk)
 
 set(CPACK_PACKAGE_NAME jaywalk)

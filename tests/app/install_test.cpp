@@ -69,7 +69,7 @@ TEST_F(Installed, EverythingIsInDebiansPlacesForGames) {
     const fs::path p = prefix_;
     for (const char* f : {"games/jaywalk", "share/games/jaywalk/build.json", "share/games/jaywalk/icons/jaywalk_64.png",
                           "share/applications/org.jaywalk.Jaywalk.desktop", "share/metainfo/org.jaywalk.Jaywalk.metainfo.xml",
-                          "share/man/man6/jaywalk.6", "share/doc/jaywalk/copyright"})
+                          "share/man/man6/jaywalk.6.gz", "share/doc/jaywalk/copyright"})
         EXPECT_TRUE(fs::is_regular_file(p / f)) << f;
     for (int px : {64, 128, 256, 512}) {
         const fs::path icon = p / "share/icons/hicolor" / (std::to_string(px) + "x" + std::to_string(px)) / "apps" /
@@ -94,7 +94,7 @@ TEST_F(Installed, TheDesktopEntryAndMetainfoValidate) {
     const Outcome m = shell("appstreamcli validate --no-net " + prefix_ + "/share/metainfo/org.jaywalk.Jaywalk.metainfo.xml");
     EXPECT_EQ(m.code, 0) << m.out;
     if (have("man")) {
-        const Outcome page = shell("MANWIDTH=100 man --warnings -l " + prefix_ + "/share/man/man6/jaywalk.6 >/dev/null");
+        const Outcome page = shell("MANWIDTH=100 man --warnings -l " + prefix_ + "/share/man/man6/jaywalk.6.gz >/dev/null");
         EXPECT_EQ(page.code, 0) << page.out;
         EXPECT_EQ(page.out, "") << "roff warnings";
     }
