@@ -240,23 +240,23 @@ MeshPtr withLods(MeshPtr mesh, std::initializer_list<MeshLod> lods) {
 MeshPtr byName(const std::string& name, glm::vec3 size) {
     if (name == "box") return box(size);
     const float r = size.x * 0.5f;
-    // The last stand-in of each is only ever drawn into the shadow map (below 0 pixels): a soft
-    // shadow shows no facets, and every triangle there costs as much as one on screen.
+    // The last stand-in of each also draws every shadow: a soft shadow shows no facets, and
+    // every triangle there costs as much as one on screen.
     if (name == "sphere")
         return withLods(sphere(r, kSceneSphereSegments, kSceneSphereRings),
                         {{sphere(r, 10, 6), kSceneLodNearPixels},
                          {sphere(r, 8, 4), kSceneLodFarPixels},
-                         {sphere(r, 6, 3), 0}});
+                         {sphere(r, 6, 3), kSceneLodTinyPixels}});
     if (name == "capsule")
         return withLods(capsule(r, size.y, kSceneCapsuleSegments, kSceneCapsuleRings),
                         {{capsule(r, size.y, 8, 2), kSceneLodNearPixels},
                          {capsule(r, size.y, 6, 1), kSceneLodFarPixels},
-                         {capsule(r, size.y, 4, 1), 0}});
+                         {capsule(r, size.y, 4, 1), kSceneLodTinyPixels}});
     if (name == "cylinder")
         return withLods(cylinder(r, size.y, kSceneCylinderSegments),
                         {{cylinder(r, size.y, 12), kSceneLodNearPixels},
                          {cylinder(r, size.y, 8), kSceneLodFarPixels},
-                         {cylinder(r, size.y, 6), 0}});
+                         {cylinder(r, size.y, 6), kSceneLodTinyPixels}});
     if (name == "plane") return plane({size.x, size.z});
     if (name == "quad") return quad({size.x, size.y});
     return nullptr;

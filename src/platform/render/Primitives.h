@@ -18,10 +18,10 @@ namespace jw::primitives {
 inline constexpr int kSceneSphereSegments = 16, kSceneSphereRings = 10;
 inline constexpr int kSceneCapsuleSegments = 12, kSceneCapsuleRings = 4;
 inline constexpr int kSceneCylinderSegments = 16;
-// They also carry two coarser stand-ins (Mesh::lods), drawn when their girth (the sphere's,
-// capsule's or cylinder's radius) is below these many pixels on screen, and a coarser one still
-// that only draws their shadows.
-inline constexpr float kSceneLodNearPixels = 28, kSceneLodFarPixels = 12;
+// They also carry three coarser stand-ins (Mesh::lods), drawn when their girth (the sphere's,
+// capsule's or cylinder's radius) is below these many pixels on screen; the coarsest also draws
+// their shadows. A crowd at the far end of a street is a few pixels a head.
+inline constexpr float kSceneLodNearPixels = 28, kSceneLodFarPixels = 12, kSceneLodTinyPixels = 6;
 
 MeshPtr box(glm::vec3 size = glm::vec3(1));
 MeshPtr sphere(float radius = 0.5f, int segments = 32, int rings = 16);

@@ -233,8 +233,8 @@ TEST(SceneRender, SmallOrFarPrimitivesDrawCoarserStandIns) {
     // 0.1 m at 4 m is about 26 pixels, the middle stand-in.
     const MeshPtr pole = primitives::byName("capsule", {0.2f, 2, 0});
     EXPECT_EQ(f.items[4].mesh, pole->lods[0].mesh);
-    // However small a ball gets, the coarsest stand-in only ever draws shadows.
-    EXPECT_EQ(f.items[3].mesh, full->lods[1].mesh);
+    // At 150 m it is a speck of about 3 pixels: the coarsest stand-in, the one shadows use.
+    EXPECT_EQ(f.items[3].mesh, full->lods[2].mesh);
     EXPECT_LT(full->lods[2].mesh->triangleCount(), full->lods[1].mesh->triangleCount());
     // A box has nothing coarser.
     EXPECT_EQ(box.mesh, primitives::box(glm::vec3(1)));
