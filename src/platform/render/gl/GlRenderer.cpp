@@ -127,7 +127,7 @@ out vec2 vNdc;
 void main() {
     vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
     vNdc = p;
-    gl_Position = vec4(p, 0.0, 1.0);
+    gl_Position = vec4(p, 1.0, 1.0); // on the far plane: the sky is drawn behind what is there
 }
 )";
 
@@ -1190,18 +1190,7 @@ void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
-    // Sky.
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
-    glUseProgram(skyProg);
-    setMat4(sku.invViewProj, glm::inverse(viewProj));
-    setVec3(sku.horizon, glm::vec3(cam.clearColor));
-    setVec3(sku.top, cam.skyTopColor);
-    setVec3(sku.camPos, cam.position);
-    glBindVertexArray(emptyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++stats->drawCalls;
 
     // Software GL rasterises the shadow map on its own threads from the moment the picture's
     // target is bound; the picture's geometry is put together meanwhile, so the first draw that
@@ -1262,7 +1251,25 @@ void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
         }
     };
     drawRanges(opaqueRanges);
+
+    // The sky goes behind the solids at the far plane, after them, so that software GL shades
+    // only the pixels it shows (the street covers most of the picture).
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(skyProg);
+    setMat4(sku.invViewProj, glm::inverse(viewProj));
+    setVec3(sku.horizon, glm::vec3(cam.clearColor));
+    setVec3(sku.top, cam.skyTopColor);
+    setVec3(sku.camPos, cam.position);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats->drawCalls;
+    glEnable(GL_CULL_FACE);
+    glDepthMask(GL_TRUE);
+
     if (!seeRanges.empty()) {
+        glUseProgram(worldProg);
+        glBindVertexArray(worldStream.vao);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
