@@ -162,6 +162,33 @@ TEST_F(Gl, ScreenshotOfAWorldWithInterface) {
     EXPECT_GT(renderer->stats().drawCalls, 4);
 }
 
+// The shadow map's size follows the window's (a finer map for a larger window): growing and
+// shrinking the window builds a new one, and the box's shadow falls in the same place each time.
+TEST_F(Gl, ShadowsFollowTheWindowThroughResizes) {
+    auto ground = Material::colored("Grass", {0.35f, 0.75f, 0.35f, 1});
+    auto red = Material::colored("Car", {0.9f, 0.15f, 0.1f, 1});
+    RenderFrame f;
+    f.camera.position = {0, 5, -9};
+    f.camera.rotation =
+        glm::quatLookAtLH(glm::normalize(glm::vec3(0, -4.5f, 9)), glm::vec3(0, 1, 0));
+    f.addItem(primitives::plane({40, 40}, 8), glm::mat4(1), ground.get());
+    f.addItem(primitives::box(),
+              glm::scale(glm::translate(glm::mat4(1), glm::vec3(1.5f, 0.75f, 0)), glm::vec3(1.5f)),
+              red.get());
+    for (glm::ivec2 size : {glm::ivec2(540, 960), glm::ivec2(1080, 1920), glm::ivec2(360, 640)}) {
+        renderer->render(f, size);
+        std::vector<uint8_t> px;
+        glm::ivec2 got;
+        ASSERT_TRUE(renderer->readPixels(px, got));
+        ASSERT_EQ(got, size);
+        const float r = float(size.x) / 540.0f;
+        Region shade = measure(px, size, around(f.camera.worldToScreen(glm::vec3(0.5f, 0, 0.3f), size), 5 * r));
+        Region open = measure(px, size, around(f.camera.worldToScreen(glm::vec3(-6, 0, -2), size), 5 * r));
+        EXPECT_LT(shade.mean.g, open.mean.g * 0.9f) << size.x << "x" << size.y;
+        EXPECT_GT(shade.mean.g, open.mean.g * 0.3f) << size.x << "x" << size.y << ": the whole ground is dark";
+    }
+}
+
 TEST_F(Gl, RadialAndVerticalFillsAndNineSlice) {
     const glm::ivec2 size(540, 960);
     RenderFrame f;
