@@ -25,12 +25,43 @@ struct GlTexture {
     GLuint id = 0;
 };
 
+// Where an interface image sits in the texture it is drawn from: uv' = offset + uv * scale.
+struct AtlasPlace {
+    GLuint texture = 0;
+    glm::vec2 offset{0}, scale{1};
+};
+
+// One of the textures the interface's images share, packed on shelves; or, with `size` 0, the
+// texture of one image too large to share one.
+struct AtlasPage {
+    GLuint id = 0;
+    int size = 0;
+    struct Shelf {
+        int y, height, x; // x: where the next slot on it starts
+    };
+    std::vector<Shelf> shelves;
+    std::vector<glm::ivec4> free; // slots given back (x, y, width, height), used again first
+    int live = 0;                 // images in it
+    glm::ivec4 plain{0};          // a block of white, for plain rects
+    std::vector<uint8_t> low;     // the smallest level kept per image, the rest made from it
+    bool lowChanged = false;
+};
+
+// An image in the interface's textures, kept by sprite identity + revision like `GlTexture`.
+struct AtlasEntry {
+    std::weak_ptr<Sprite> owner;
+    uint64_t revision = 0;
+    int page = -1;
+    glm::ivec4 slot{0};
+    AtlasPlace place;
+};
+
 struct UiVertex {
     glm::vec2 pos;
     glm::vec2 uv;
     glm::vec4 color;
     glm::vec2 local; // 0..1 across the command's rect, for fills
-    glm::vec4 fill;  // method, amount, origin, clockwise
+    glm::vec4 fill;  // method, amount, origin, clockwise; method -1: text, no smaller levels
 };
 
 // One sub-mesh of one world item, as the world pass gathers them.
@@ -184,7 +215,12 @@ struct GlRenderer::Impl {
     GLuint white = 0;
 
     std::unordered_map<const Sprite*, GlTexture> textures;
-    std::map<int, GLuint> glyphTextures;
+    // The interface's images, packed into a few shared textures so that it draws in a batch or
+    // two: each texture change costs software GL about as much as drawing a dozen quads.
+    std::vector<AtlasPage> atlasPages;
+    std::unordered_map<const Sprite*, AtlasEntry> atlasSprites;
+    std::map<int, AtlasEntry> atlasGlyphs; // by the font's atlas size
+    int atlasSize = -1; // texels on a side of a shared one, 0 for none; -1 until asked
     uint64_t frameNumber = 0;
 
     // Interface batching (reused every frame).
@@ -249,7 +285,13 @@ struct GlRenderer::Impl {
     void resolveInto(GLuint fbo); // averages the multisampled picture into `fbo`
     void resolve(); // the multisampled picture into the read-back target, once per frame
     GLuint texture(const SpritePtr& s);
-    GLuint glyphTexture(Font& font, int size);
+    // Where to draw `s` from when it is shown at `texelsPerPixel` (at most) or less.
+    AtlasPlace interfaceImage(const SpritePtr& s, float texelsPerPixel);
+    AtlasPlace glyphTexture(Font& font, int size);
+    AtlasPlace plainPlace(GLuint current); // white, on `current` when it has some
+    void atlasStore(AtlasEntry& e, std::vector<uint8_t>& image, int w, int h, bool glyphs);
+    void atlasFree(AtlasEntry& e);
+    void atlasFinish(); // makes the smaller levels of the pages that changed
     void collectGarbage();
 
     void drawWorld(const RenderFrame& frame, glm::ivec2 size);

@@ -32,6 +32,9 @@ struct GlRendererOptions {
     int msaaSamples = 4; // 0 turns multisampling off
     int shadowMapSize = 2048; // the largest: a window no longer than 1024 pixels gets 1024. 0: no shadows
     bool overlay = true; // create the Dear ImGui context for the overlay
+    // Texels on a side of the textures the interface's images share (a power of two, at least
+    // 64); 0 gives every image a texture of its own.
+    int interfaceAtlasSize = 2048;
 };
 
 class GlRenderer {

@@ -6,7 +6,8 @@
 #include <cmath>
 
 // The interface pass: quads in window pixels, batched while the texture stays the same, drawn
-// in command order with premultiplied alpha. Fills (bars, radial meters) are cut in the
+// in command order with premultiplied alpha. Images, glyphs and plain rects share a few packed
+// textures, so a whole screen is usually one batch. Fills (bars, radial meters) are cut in the
 // fragment shader from coordinates across the command's rect, so they work with 9-slicing and
 // rotation alike and get anti-aliased edges.
 
@@ -44,8 +45,12 @@ out vec4 frag;
 const float TAU = 6.28318531;
 float inside(float v, float w) { return clamp(v / max(w, 1e-5) + 0.5, 0.0, 1.0); }
 void main() {
-    vec4 c = texture(uTex, vUv) * vec4(vColor.rgb * vColor.a, vColor.a);
-    int mode = int(vFill.x + 0.5);
+    // Text reads only the full-size level, as from a texture without smaller ones; both are
+    // sampled outside the choice so that the mipmapped one keeps its own derivatives.
+    vec4 mipped = texture(uTex, vUv);
+    vec4 sharp = textureLod(uTex, vUv, 0.0);
+    vec4 c = (vFill.x < -0.5 ? sharp : mipped) * vec4(vColor.rgb * vColor.a, vColor.a);
+    int mode = int(vFill.x + 0.5); // text's -1 reads as 0: no fill
     float amount = vFill.y;
     int origin = int(vFill.z + 0.5); // 0 left, 1 right, 2 bottom, 3 top
     if (mode != 0 && amount <= 0.0) discard;
@@ -130,7 +135,6 @@ void GlRenderer::Impl::drawUi(const RenderFrame& frame, glm::ivec2 size) {
 
         if (cmd.kind == UiCommand::Kind::Image) {
             if (cmd.color.a <= 0) continue;
-            GLuint tex = cmd.sprite ? texture(cmd.sprite) : white;
             glm::vec4 fill(float(cmd.fill), std::clamp(cmd.fillAmount, 0.0f, 1.0f),
                            float(cmd.fillOrigin), cmd.fillClockwise ? 1.0f : 0.0f);
             if (cmd.fill != FillMethod::None && cmd.fillAmount <= 0) continue;
@@ -156,6 +160,22 @@ void GlRenderer::Impl::drawUi(const RenderFrame& frame, glm::ivec2 size) {
             } else {
                 xs[1] = xs[3], ys[1] = ys[3], us[1] = us[3], vs[1] = vs[3];
             }
+            // How much the image shrinks at most, cell by cell: it picks the texture.
+            float shrink = 0;
+            if (sp) {
+                for (int i = 0; i < cells; ++i) {
+                    int i0 = cells == 1 ? 0 : i, i1 = cells == 1 ? 3 : i + 1;
+                    if (xs[i1] - xs[i0] > 0)
+                        shrink = std::max(shrink, std::abs(us[i1] - us[i0]) * float(sp->width) /
+                                                      (xs[i1] - xs[i0]));
+                    if (ys[i1] - ys[i0] > 0)
+                        shrink = std::max(shrink, std::abs(vs[i1] - vs[i0]) * float(sp->height) /
+                                                      (ys[i1] - ys[i0]));
+                }
+            }
+            AtlasPlace at = sp ? interfaceImage(cmd.sprite, shrink) : AtlasPlace{};
+            // Plain rects join whatever batch is open: every shared texture has some white.
+            if (!at.texture) at = plainPlace(uiBatches.empty() ? 0 : uiBatches.back().texture);
             for (int j = 0; j < cells; ++j) {
                 int j0 = cells == 1 ? 0 : j, j1 = cells == 1 ? 3 : j + 1;
                 if (ys[j1] - ys[j0] <= 0) continue;
@@ -168,8 +188,8 @@ void GlRenderer::Impl::drawUi(const RenderFrame& frame, glm::ivec2 size) {
                         {us[i0], vs[j0]}, {us[i1], vs[j0]}, {us[i1], vs[j1]}, {us[i0], vs[j1]}};
                     glm::vec2 lc[4], c[4];
                     for (int k = 0; k < 4; ++k)
-                        lc[k] = local(p[k]), c[k] = place(p[k]);
-                    pushQuad(tex, c, uv, lc, cmd.color, fill);
+                        lc[k] = local(p[k]), c[k] = place(p[k]), uv[k] = at.offset + uv[k] * at.scale;
+                    pushQuad(at.texture, c, uv, lc, cmd.color, fill);
                 }
             }
         } else {
@@ -179,7 +199,7 @@ void GlRenderer::Impl::drawUi(const RenderFrame& frame, glm::ivec2 size) {
             glyphScratch.clear();
             font->layout(frame.textOf(cmd), cmd.fontSize, r, cmd.hAlign, cmd.vAlign, cmd.wrap,
                          glyphScratch);
-            GLuint tex = glyphTexture(*font, Font::atlasSizeFor(cmd.fontSize));
+            const AtlasPlace at = glyphTexture(*font, Font::atlasSizeFor(cmd.fontSize));
             auto emit = [&](glm::vec2 offset, glm::vec4 color) {
                 for (const GlyphQuad& q : glyphScratch) {
                     glm::vec2 p[4] = {q.p0 + offset,
@@ -189,8 +209,8 @@ void GlRenderer::Impl::drawUi(const RenderFrame& frame, glm::ivec2 size) {
                     glm::vec2 uv[4] = {q.uv0, {q.uv1.x, q.uv0.y}, q.uv1, {q.uv0.x, q.uv1.y}};
                     glm::vec2 lc[4], c[4];
                     for (int k = 0; k < 4; ++k)
-                        lc[k] = local(p[k]), c[k] = place(p[k]);
-                    pushQuad(tex, c, uv, lc, color, glm::vec4(0));
+                        lc[k] = local(p[k]), c[k] = place(p[k]), uv[k] = at.offset + uv[k] * at.scale;
+                    pushQuad(at.texture, c, uv, lc, color, glm::vec4(-1, 0, 0, 0));
                 }
             };
             if (cmd.shadowColor.a > 0)
@@ -199,6 +219,7 @@ void GlRenderer::Impl::drawUi(const RenderFrame& frame, glm::ivec2 size) {
             emit(glm::vec2(0), cmd.color);
         }
     }
+    atlasFinish();
     if (uiVerts.empty()) return;
     size_t quads = uiVerts.size() / 4;
     stats->uiQuads = int(quads);
