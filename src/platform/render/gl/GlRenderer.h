@@ -5,7 +5,8 @@
 //
 // World meshes are put into world space and streamed every frame, so a mesh needs no GPU copy
 // of its own. Textures are copied on first sight and kept by Sprite identity + revision, glyph
-// atlases per font size; copies whose sprite has been freed are dropped every few seconds.
+// atlases per font size; copies whose sprite has been freed are dropped every few seconds. The
+// interface's images and glyphs are packed into a few shared textures, so it draws in a batch.
 
 #include "platform/render/Overlay.h"
 #include "platform/render/RenderFrame.h"
