@@ -589,11 +589,12 @@ int openPage(std::vector<AtlasPage>& pages, int size) {
     glGenTextures(1, &p.id);
     glBindTexture(GL_TEXTURE_2D, p.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    const std::vector<uint8_t> clear(size_t(size) * size * 4, 0);
+    // Left unwritten: filtering never reaches past an image's margin in the levels kept exactly,
+    // and the smaller levels are written whole from `low`. Clearing 21 MB of levels cost the
+    // first frame 50 ms with software GL.
     int level = 0;
     for (int s = size;; s /= 2, ++level) {
-        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, s, s, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     clear.data());
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, s, s, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         if (s == 1) break;
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, level);
