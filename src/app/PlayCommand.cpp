@@ -7,10 +7,13 @@
 #include "app/Session.h"
 #include "app/UserConfig.h"
 #include "app/WindowLoop.h"
+#include "platform/assets/AssetPrefetch.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
+#include "platform/render/Font.h"
 #include "platform/ui/UiInput.h"
 #include "platform/render/gl/Window.h"
 
@@ -55,6 +58,22 @@ std::unique_ptr<ReplayRecorder> startRecording(const std::string& file, const ch
     return std::make_unique<ReplayRecorder>(file, std::move(h));
 }
 
+// The level's scene, the interface's and whatever they refer to are read and decoded on worker
+// threads while the main thread opens the window. A problem with the list is left for the
+// scene load to report, in its turn.
+void readAhead(int index) {
+    Font::loadDefaultAhead();
+    std::vector<std::string> files;
+    try {
+        const auto& list = SceneManager::buildList();
+        for (int i : {index, SceneManager::buildIndexOf("UI")})
+            if (i >= 0 && i < int(list.size())) files.push_back("scenes/" + list[size_t(i)] + ".scene.json");
+    } catch (const std::exception&) {
+        return;
+    }
+    AssetPrefetch::start(files);
+}
+
 int levelIndexOrThrow(const std::string& level) {
     std::string err;
     auto index = sceneIndexOfLevel(level, &err);
@@ -94,6 +113,7 @@ int playCommand(const Args& args) {
     wo.position = config.windowPosition;
     wo.fullscreen = config.fullscreen;
     const int index = level.empty() ? 0 : levelIndexOrThrow(level);
+    readAhead(index);
     if (std::string why; !Window::displayAvailable(&why)) throw UsageError(why + "; `jaywalk sim` plays headless");
     Sounds::preloadInBackground(); // the music is made while the window opens
     startSession(session);
@@ -187,6 +207,7 @@ int shotCommand(const Args& args) {
         std::ofstream probe(file, std::ios::binary | std::ios::app);
         if (!probe) throw UsageError(file + ": cannot write there");
     }
+    readAhead(index);
     if (std::string why; !Window::displayAvailable(&why)) throw UsageError(why + " (run it under xvfb-run)");
     if (session.dataDir.empty()) session.memoryOnly = true; // a picture changes no saved progress
     // A recording must not depend on when a worker thread finished the music: make it first.
