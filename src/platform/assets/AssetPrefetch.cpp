@@ -103,7 +103,10 @@ void work() {
     std::unique_lock lock(s.mutex);
     for (;;) {
         s.changed.wait(lock, [&] { return s.stopping || !s.queue.empty() || s.running == 0; });
-        if (s.stopping || s.queue.empty()) return;
+        if (s.stopping || s.queue.empty()) {
+            s.changed.notify_all(); // the others, and anyone waiting for the work to end
+            return;
+        }
         Entry* e = s.queue.front();
         s.queue.erase(s.queue.begin());
         if (e->state != Entry::State::Queued) continue; // claimed by the main thread meanwhile
@@ -192,6 +195,12 @@ void AssetPrefetch::stop() {
     std::lock_guard lock(s.mutex);
     s.queue.clear();
     s.entries.clear();
+}
+
+void AssetPrefetch::waitIdle() {
+    Shared& s = sh();
+    std::unique_lock lock(s.mutex);
+    s.changed.wait(lock, [&] { return s.running == 0 && (s.queue.empty() || s.workers.empty() || s.stopping); });
 }
 
 std::optional<Json> AssetPrefetch::takeJson(const std::string& root, const std::string& rel) {

@@ -37,6 +37,8 @@ public:
     // Lets the workers finish the file in hand, joins them and drops everything not taken. Called
     // before the process winds down and whenever the asset caches are emptied.
     static void stop();
+    // Waits until the workers have nothing left to do (tests).
+    static void waitIdle();
 
     // For the asset database: the parsed document of `rel` under `root`, if a worker read it.
     // Waits while a worker is on it; a file still queued is claimed by the caller (empty result).
