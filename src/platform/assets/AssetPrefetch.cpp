@@ -51,6 +51,7 @@ struct Shared {
     std::vector<Entry*> queue; // entries still Queued, in the order they were found
     std::vector<std::thread> workers;
     int running = 0; // entries a worker is on: each may still find more to queue
+    int alive = 0;   // workers not yet returned (they return when nothing is left)
     bool stopping = false;
 };
 
@@ -104,6 +105,7 @@ void work() {
     for (;;) {
         s.changed.wait(lock, [&] { return s.stopping || !s.queue.empty() || s.running == 0; });
         if (s.stopping || s.queue.empty()) {
+            --s.alive;
             s.changed.notify_all(); // the others, and anyone waiting for the work to end
             return;
         }
@@ -173,13 +175,19 @@ void AssetPrefetch::start(const std::vector<std::string>& files, int threads) {
     if (root.empty() || root.front() != '/') return;
     for (const std::string& f : files) enqueueLocked(s, root, f);
     s.stopping = false;
-    for (int i = int(s.workers.size()); i < threads; ++i) {
+    if (s.alive == 0) {
+        for (std::thread& t : s.workers) t.join(); // all returned, or about to
+        s.workers.clear();
+    }
+    for (int i = s.alive; i < threads; ++i) {
         try {
             s.workers.emplace_back(work);
+            ++s.alive;
         } catch (const std::system_error&) {
             break; // no thread to be had: the main thread reads everything itself
         }
     }
+    s.changed.notify_all();
 }
 
 void AssetPrefetch::stop() {
@@ -193,6 +201,7 @@ void AssetPrefetch::stop() {
     s.changed.notify_all();
     for (std::thread& t : workers) t.join();
     std::lock_guard lock(s.mutex);
+    s.alive = 0;
     s.queue.clear();
     s.entries.clear();
 }
@@ -200,7 +209,7 @@ void AssetPrefetch::stop() {
 void AssetPrefetch::waitIdle() {
     Shared& s = sh();
     std::unique_lock lock(s.mutex);
-    s.changed.wait(lock, [&] { return s.running == 0 && (s.queue.empty() || s.workers.empty() || s.stopping); });
+    s.changed.wait(lock, [&] { return s.alive == 0; });
 }
 
 std::optional<Json> AssetPrefetch::takeJson(const std::string& root, const std::string& rel) {

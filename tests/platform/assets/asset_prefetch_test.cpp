@@ -48,7 +48,10 @@ TEST(AssetPrefetch, WhatWorkersReadIsWhatTheMainThreadWouldRead) {
     for (const char* f : kSprites) directSprites.push_back(Assets::load<Sprite>(f));
     Assets::clearCache();
 
+    a.write("data/Late.json", R"({"late": true})");
     AssetPrefetch::start({"scenes/S.scene.json"});
+    AssetPrefetch::waitIdle();
+    AssetPrefetch::start({"data/Late.json"}); // after the first workers have all returned
     AssetPrefetch::waitIdle();
     // Gone from the disk: only the workers' copies can answer now, references followed included.
     fs::remove_all(fs::path(a.dir()) / "templates");
@@ -56,6 +59,7 @@ TEST(AssetPrefetch, WhatWorkersReadIsWhatTheMainThreadWouldRead) {
     fs::remove_all(fs::path(a.dir()) / "sprites");
     fs::remove_all(fs::path(a.dir()) / "scenes");
     for (size_t i = 0; i < std::size(kFiles); ++i) EXPECT_EQ(Assets::json(kFiles[i]), direct[i]) << kFiles[i];
+    EXPECT_EQ(Assets::json("data/Late.json")["late"], true);
     for (size_t i = 0; i < std::size(kSprites); ++i) {
         const SpritePtr s = Assets::load<Sprite>(kSprites[i]);
         ASSERT_TRUE(s) << kSprites[i];
