@@ -60,7 +60,9 @@ std::unique_ptr<ReplayRecorder> startRecording(const std::string& file, const ch
 
 // The level's scene, the interface's and whatever they refer to are read and decoded on worker
 // threads while the main thread opens the window. A problem with the list is left for the
-// scene load to report, in its turn.
+// scene load to report, in its turn. Started only once the video is up: starting it may fork
+// (a session bus launched for SDL), and a fork while another thread holds a lock leaves the
+// child stuck on it.
 void readAhead(int index) {
     Font::loadDefaultAhead();
     std::vector<std::string> files;
@@ -72,6 +74,11 @@ void readAhead(int index) {
         return;
     }
     AssetPrefetch::start(files);
+}
+
+void finishReadingAhead() {
+    AssetPrefetch::waitIdle();
+    Font::finishLoadingAhead();
 }
 
 int levelIndexOrThrow(const std::string& level) {
@@ -113,13 +120,16 @@ int playCommand(const Args& args) {
     wo.position = config.windowPosition;
     wo.fullscreen = config.fullscreen;
     const int index = level.empty() ? 0 : levelIndexOrThrow(level);
-    readAhead(index);
     if (std::string why; !Window::displayAvailable(&why)) throw UsageError(why + "; `jaywalk sim` plays headless");
+    readAhead(index);
     Sounds::preloadInBackground(); // the music is made while the window opens
     startSession(session);
     WindowLoop loop;
     std::string err;
     if (!loop.open(wo, &err)) throw UsageError("cannot open a window: " + err + " (`jaywalk sim` plays headless)");
+    // Opening the sound card may start a sound server, forking: no worker may be inside the
+    // allocator then (its child would wait on the lock for ever). They are done by now anyway.
+    finishReadingAhead();
     if (!Audio::openDevice(&err)) Log::warn("no sound: ", err);
     Audio::mixer().setEffectsVolume(config.effectsVolume);
     Audio::mixer().setMusicVolume(config.musicVolume);
@@ -207,8 +217,8 @@ int shotCommand(const Args& args) {
         std::ofstream probe(file, std::ios::binary | std::ios::app);
         if (!probe) throw UsageError(file + ": cannot write there");
     }
-    readAhead(index);
     if (std::string why; !Window::displayAvailable(&why)) throw UsageError(why + " (run it under xvfb-run)");
+    readAhead(index);
     if (session.dataDir.empty()) session.memoryOnly = true; // a picture changes no saved progress
     // A recording must not depend on when a worker thread finished the music: make it first.
     if (audio.empty()) {

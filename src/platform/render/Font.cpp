@@ -71,6 +71,11 @@ void Font::loadDefaultAhead() {
     }
 }
 
+void Font::finishLoadingAhead() {
+    std::lock_guard lock(g_aheadMutex);
+    if (g_ahead.valid()) g_ahead.wait();
+}
+
 Font* Font::defaultFont() {
     static std::unique_ptr<Font> font = [] {
         std::unique_ptr<Font> f;

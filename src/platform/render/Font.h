@@ -36,6 +36,8 @@ public:
     // Starts reading the default font on a worker thread; defaultFont() then waits for it
     // instead of reading the file itself (what the main thread does while the window opens).
     static void loadDefaultAhead();
+    // Waits for that worker (its font is kept for defaultFont()).
+    static void finishLoadingAhead();
     static std::unique_ptr<Font> load(const std::string& path, std::string* error = nullptr);
     ~Font();
 
