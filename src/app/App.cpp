@@ -3,6 +3,7 @@
 #include "app/Commands.h"
 #include "app/Help.h"
 #include "platform/assets/AssetDir.h"
+#include "platform/assets/AssetPrefetch.h"
 #include "platform/assets/Assets.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
@@ -25,6 +26,7 @@ static bool asksForHelp(const Args& args) {
 // destruction, the objects could only be abandoned (see Engine::~Engine), never destroyed.
 static void finishRun() {
     Sounds::finishBackground();
+    AssetPrefetch::stop();
     try {
         Engine::get().reset();
     } catch (const std::exception& e) {

@@ -7,10 +7,13 @@
 #include "app/Session.h"
 #include "app/UserConfig.h"
 #include "app/WindowLoop.h"
+#include "platform/assets/AssetPrefetch.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
+#include "platform/render/Font.h"
 #include "platform/ui/UiInput.h"
 #include "platform/render/gl/Window.h"
 
@@ -55,6 +58,29 @@ std::unique_ptr<ReplayRecorder> startRecording(const std::string& file, const ch
     return std::make_unique<ReplayRecorder>(file, std::move(h));
 }
 
+// The level's scene, the interface's and whatever they refer to are read and decoded on worker
+// threads while the main thread opens the window. A problem with the list is left for the
+// scene load to report, in its turn. Started only once the video is up: starting it may fork
+// (a session bus launched for SDL), and a fork while another thread holds a lock leaves the
+// child stuck on it.
+void readAhead(int index) {
+    Font::loadDefaultAhead();
+    std::vector<std::string> files;
+    try {
+        const auto& list = SceneManager::buildList();
+        for (int i : {index, SceneManager::buildIndexOf("UI")})
+            if (i >= 0 && i < int(list.size())) files.push_back("scenes/" + list[size_t(i)] + ".scene.json");
+    } catch (const std::exception&) {
+        return;
+    }
+    AssetPrefetch::start(files);
+}
+
+void finishReadingAhead() {
+    AssetPrefetch::waitIdle();
+    Font::finishLoadingAhead();
+}
+
 int levelIndexOrThrow(const std::string& level) {
     std::string err;
     auto index = sceneIndexOfLevel(level, &err);
@@ -95,11 +121,15 @@ int playCommand(const Args& args) {
     wo.fullscreen = config.fullscreen;
     const int index = level.empty() ? 0 : levelIndexOrThrow(level);
     if (std::string why; !Window::displayAvailable(&why)) throw UsageError(why + "; `jaywalk sim` plays headless");
+    readAhead(index);
     Sounds::preloadInBackground(); // the music is made while the window opens
     startSession(session);
     WindowLoop loop;
     std::string err;
     if (!loop.open(wo, &err)) throw UsageError("cannot open a window: " + err + " (`jaywalk sim` plays headless)");
+    // Opening the sound card may start a sound server, forking: no worker may be inside the
+    // allocator then (its child would wait on the lock for ever). They are done by now anyway.
+    finishReadingAhead();
     if (!Audio::openDevice(&err)) Log::warn("no sound: ", err);
     Audio::mixer().setEffectsVolume(config.effectsVolume);
     Audio::mixer().setMusicVolume(config.musicVolume);
@@ -188,6 +218,7 @@ int shotCommand(const Args& args) {
         if (!probe) throw UsageError(file + ": cannot write there");
     }
     if (std::string why; !Window::displayAvailable(&why)) throw UsageError(why + " (run it under xvfb-run)");
+    readAhead(index);
     if (session.dataDir.empty()) session.memoryOnly = true; // a picture changes no saved progress
     // A recording must not depend on when a worker thread finished the music: make it first.
     if (audio.empty()) {

@@ -8,6 +8,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
+#include "platform/render/Font.h"
 #include "platform/render/Overlay.h"
 #include "platform/haptics/Vibration.h"
 #include "platform/render/SceneRender.h"
@@ -300,6 +301,21 @@ void WindowLoop::drawPausePanel() {
     button("sprites/button_red.png", l.quit, "Quit");
 }
 
+// The sizes of text this frame draws get their atlases baked side by side rather than one after
+// another in the interface pass (the first frame meets several new sizes at once).
+void WindowLoop::prepareTextAtlases() {
+    if (frame_.ui.empty()) return;
+    static std::vector<int> sizes; // kept: steady frames allocate nothing
+    sizes.clear();
+    for (const UiCommand& c : frame_.ui)
+        if (c.kind == UiCommand::Kind::Text && c.textLength > 0 && c.color.a > 0) {
+            const int s = Font::atlasSizeFor(c.fontSize);
+            if (std::find(sizes.begin(), sizes.end(), s) == sizes.end()) sizes.push_back(s);
+        }
+    if (sizes.size() < 2) return;
+    if (Font* f = Font::defaultFont()) f->prepareAtlases(sizes);
+}
+
 void WindowLoop::drawFrame() {
     const glm::vec2 size = glm::vec2(app_.size());
     frame_.ui.clear();
@@ -307,6 +323,7 @@ void WindowLoop::drawFrame() {
     collectScene(frame_, size);
     appendUiDraw(frame_);
     if (paused_) drawPausePanel();
+    prepareTextAtlases();
     Overlay::clear();
     Engine::get().drawGui();
     app_.draw(frame_);

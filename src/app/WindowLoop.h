@@ -61,6 +61,7 @@ public:
 
 private:
     void drawFrame();
+    void prepareTextAtlases();
     void drawPausePanel();
     void handlePausePointer();
     void handlePauseKeys();

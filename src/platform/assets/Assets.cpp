@@ -1,5 +1,6 @@
 #include "platform/assets/Assets.h"
 
+#include "platform/assets/AssetPrefetch.h"
 #include "platform/assets/JsonText.h"
 #include "platform/assets/SceneIO.h"
 #include "platform/core/Engine.h"
@@ -53,11 +54,13 @@ const Json& Assets::json(const std::string& rel) {
     const std::string key = root() + "|" + rel;
     auto it = s.json.find(key);
     if (it != s.json.end()) return it->second;
-    Json j = parseJsonText<Json>(readText(rel), rel);
+    std::optional<Json> ahead = AssetPrefetch::takeJson(root(), rel);
+    Json j = ahead ? std::move(*ahead) : parseJsonText<Json>(readText(rel), rel);
     return s.json.emplace(key, std::move(j)).first->second;
 }
 
 void Assets::clearCache() {
+    AssetPrefetch::stop();
     auto& s = st();
     s.json.clear();
     s.loaded.clear();
@@ -83,7 +86,8 @@ std::shared_ptr<void> Assets::loadAny(std::type_index t, const std::string& rel)
     } else {
         auto l = s.loaders.find(t);
         if (l == s.loaders.end()) throw AssetError(rel + ": no loader for this kind of asset");
-        p = l->second(rel);
+        p = AssetPrefetch::take(t, root(), rel);
+        if (!p) p = l->second(rel);
     }
     s.loaded[key] = p;
     s.paths[p.get()] = rel;

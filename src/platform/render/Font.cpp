@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <iterator>
 
 namespace jw {
@@ -53,10 +55,37 @@ struct Font::Impl {
 
 Font::~Font() = default;
 
+namespace {
+std::mutex g_aheadMutex;
+std::future<std::unique_ptr<Font>> g_ahead; // the default font, read on a worker
+bool g_defaultMade = false;
+} // namespace
+
+void Font::loadDefaultAhead() {
+    std::lock_guard lock(g_aheadMutex);
+    if (g_defaultMade || g_ahead.valid()) return;
+    try {
+        // A failure is left for defaultFont() to meet again and report.
+        g_ahead = std::async(std::launch::async, [] { return load(defaultPath); });
+    } catch (const std::system_error&) {
+    }
+}
+
+void Font::finishLoadingAhead() {
+    std::lock_guard lock(g_aheadMutex);
+    if (g_ahead.valid()) g_ahead.wait();
+}
+
 Font* Font::defaultFont() {
     static std::unique_ptr<Font> font = [] {
+        std::unique_ptr<Font> f;
+        {
+            std::lock_guard lock(g_aheadMutex);
+            g_defaultMade = true;
+            if (g_ahead.valid()) f = g_ahead.get();
+        }
         std::string error;
-        auto f = load(defaultPath, &error);
+        if (!f) f = load(defaultPath, &error);
         if (!f) Log::warn("text: ", error, " (install fonts-dejavu-core); text is not drawn");
         return f;
     }();
@@ -199,14 +228,21 @@ int Font::atlasSizeFor(float px) {
     return std::min(p, 160);
 }
 
-const FontAtlas& Font::atlas(int size) {
-    auto it = atlases_.find(size);
-    if (it != atlases_.end()) return it->second;
+namespace {
+
+struct Baked {
+    FontAtlas atlas;
+    std::vector<stbtt_packedchar> chars;
+};
+
+// One size's atlas from the font file's bytes alone, so several sizes can be baked at once.
+Baked bake(const std::vector<unsigned char>& font, int size) {
     const auto& set = charset();
     std::vector<int> codepoints(set.begin(), set.end());
-    std::vector<stbtt_packedchar> chars(set.size());
+    Baked b;
+    b.chars.resize(set.size());
     int oversample = size <= 36 ? 2 : 1;
-    FontAtlas a;
+    FontAtlas& a = b.atlas;
     a.pixelSize = size;
     a.width = 256;
     a.height = 256;
@@ -220,15 +256,49 @@ const FontAtlas& Font::atlas(int size) {
             range.font_size = STBTT_POINT_SIZE(float(size));
             range.array_of_unicode_codepoints = codepoints.data();
             range.num_chars = int(codepoints.size());
-            range.chardata_for_range = chars.data();
-            ok = stbtt_PackFontRanges(&pc, impl_->data.data(), 0, &range, 1);
+            range.chardata_for_range = b.chars.data();
+            ok = stbtt_PackFontRanges(&pc, font.data(), 0, &range, 1);
             stbtt_PackEnd(&pc);
         }
         if (ok || a.width >= 8192) break;
         (a.width <= a.height ? a.width : a.height) *= 2;
     }
-    impl_->packed[size] = std::move(chars);
-    return atlases_.emplace(size, std::move(a)).first->second;
+    return b;
+}
+
+} // namespace
+
+const FontAtlas& Font::atlas(int size) {
+    auto it = atlases_.find(size);
+    if (it != atlases_.end()) return it->second;
+    Baked b = bake(impl_->data, size);
+    impl_->packed[size] = std::move(b.chars);
+    return atlases_.emplace(size, std::move(b.atlas)).first->second;
+}
+
+void Font::prepareAtlases(const std::vector<int>& sizes) {
+    size_t absent = 0;
+    for (int size : sizes) absent += !atlases_.count(size);
+    if (absent < 2) return; // one is baked where it is first used; steady frames allocate nothing
+    std::vector<int> missing;
+    for (int size : sizes)
+        if (!atlases_.count(size) && std::find(missing.begin(), missing.end(), size) == missing.end())
+            missing.push_back(size);
+    // A first frame needs several at once: each a few milliseconds of packing, side by side.
+    std::vector<std::future<Baked>> others;
+    for (size_t i = 1; i < missing.size(); ++i) {
+        try {
+            others.push_back(std::async(std::launch::async, bake, std::cref(impl_->data), missing[i]));
+        } catch (const std::system_error&) {
+            break; // the rest are baked where they are first used
+        }
+    }
+    auto keep = [&](int size, Baked b) {
+        impl_->packed[size] = std::move(b.chars);
+        atlases_.emplace(size, std::move(b.atlas));
+    };
+    keep(missing[0], bake(impl_->data, missing[0]));
+    for (size_t i = 0; i < others.size(); ++i) keep(missing[i + 1], others[i].get());
 }
 
 void Font::layout(std::string_view s, float px, const PixelRect& rect, HAlign h, VAlign v,

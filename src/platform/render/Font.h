@@ -33,6 +33,11 @@ public:
     static constexpr const char* defaultPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     // DejaVu Sans, loaded once. Null (with one log line on stderr) if the font is missing.
     static Font* defaultFont();
+    // Starts reading the default font on a worker thread; defaultFont() then waits for it
+    // instead of reading the file itself (what the main thread does while the window opens).
+    static void loadDefaultAhead();
+    // Waits for that worker (its font is kept for defaultFont()).
+    static void finishLoadingAhead();
     static std::unique_ptr<Font> load(const std::string& path, std::string* error = nullptr);
     ~Font();
 
@@ -55,6 +60,9 @@ public:
     // scales that atlas up), so a tweened font size does not bake hundreds of atlases.
     static int atlasSizeFor(float px);
     const FontAtlas& atlas(int pixelSize);
+    // Bakes the atlases of these sizes that do not exist yet, on several threads when there are
+    // several (a first frame needs three or four).
+    void prepareAtlases(const std::vector<int>& pixelSizes);
     // Atlases baked so far (the GPU back end uploads new ones).
     size_t atlasCount() const { return atlases_.size(); }
 

@@ -1,5 +1,6 @@
 #include "platform/render/Sprite.h"
 
+#include "platform/assets/AssetPrefetch.h"
 #include "platform/assets/Assets.h"
 
 #include <nlohmann/json.hpp>
@@ -111,6 +112,12 @@ JW_REGISTRATION {
         SpritePtr s = Sprite::load(rel, &error);
         if (!s) throw AssetError(error);
         return s;
+    });
+    // The same image, decoded ahead on a worker thread while the window opens.
+    AssetPrefetch::registerFileLoader(typeid(Sprite), ".png", [](const std::string& full, const std::string& rel) {
+        SpritePtr s = Sprite::load(full);
+        if (s) s->name = rel;
+        return std::static_pointer_cast<void>(s);
     });
 }
 

@@ -92,3 +92,34 @@ TEST(Text, LayoutHonoursAlignment) {
     EXPECT_EQ(Font::atlasSizeFor(201), 160);
     EXPECT_EQ(Font::atlasSizeFor(50.6f), 52);
 }
+
+// Atlases baked side by side are the ones baked one at a time: same pixels, same glyph places.
+TEST(Text, AtlasesBakedTogetherMatchAtlasesBakedAlone) {
+    std::string error;
+    auto together = Font::load(Font::defaultPath, &error);
+    auto alone = Font::load(Font::defaultPath, &error);
+    ASSERT_TRUE(together && alone) << error;
+    const std::vector<int> sizes = {27, 29, 36, 52, 27}; // oversampled and not, one twice
+    together->prepareAtlases(sizes);
+    EXPECT_EQ(together->atlasCount(), 4u);
+    together->prepareAtlases(sizes); // nothing new to bake
+    EXPECT_EQ(together->atlasCount(), 4u);
+    std::vector<GlyphQuad> a, b;
+    for (int size : sizes) {
+        const FontAtlas& t = together->atlas(size);
+        const FontAtlas& l = alone->atlas(size);
+        EXPECT_EQ(t.width, l.width) << size;
+        EXPECT_EQ(t.height, l.height) << size;
+        EXPECT_TRUE(t.alpha == l.alpha) << size;
+        a.clear();
+        b.clear();
+        together->layout("Level 1-4 \xE2\x82\xAC", float(size), {0, 0, 400, 80}, HAlign::Center, VAlign::Middle, false, a);
+        alone->layout("Level 1-4 \xE2\x82\xAC", float(size), {0, 0, 400, 80}, HAlign::Center, VAlign::Middle, false, b);
+        ASSERT_EQ(a.size(), b.size()) << size;
+        for (size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i].p0, b[i].p0) << size << " glyph " << i;
+            EXPECT_EQ(a[i].uv1, b[i].uv1) << size << " glyph " << i;
+        }
+    }
+    EXPECT_EQ(together->atlasCount(), alone->atlasCount());
+}

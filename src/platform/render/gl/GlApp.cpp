@@ -23,8 +23,8 @@ bool GlApp::ready() const {
 bool GlApp::init(const GlAppOptions& options, std::string* error) {
     if (window_) return true;
     options_ = options;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0 &&
-        !SDL_WasInit(SDL_INIT_VIDEO)) {
+    // Game controllers start once the first frame is shown (see startPads()).
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 && !SDL_WasInit(SDL_INIT_VIDEO)) {
         if (error) *error = std::string("no video: ") + SDL_GetError();
         return false;
     }
@@ -40,7 +40,6 @@ bool GlApp::init(const GlAppOptions& options, std::string* error) {
         if (imguiSdl_) renderer_.beforeOverlayFrame = [] { ImGui_ImplSDL2_NewFrame(); };
     }
     Input::setScreenSize(size());
-    openFirstPad();
     return true;
 }
 
@@ -54,6 +53,7 @@ void GlApp::shutdown() {
     renderer_.shutdown();
     if (pad_) SDL_GameControllerClose(static_cast<SDL_GameController*>(pad_));
     pad_ = nullptr;
+    padsStarted_ = presented_ = false;
     window_.reset();
 }
 
@@ -76,6 +76,7 @@ void GlApp::openFirstPad() {
 bool GlApp::pumpEvents() {
     Input::beginFrame();
     if (!window_) return false;
+    if (presented_ && !padsStarted_) startPads();
     // Window coordinates to drawable pixels (they differ on high-DPI screens).
     int ww = 1, wh = 1;
     SDL_GetWindowSize(window_->sdl(), &ww, &wh);
@@ -263,7 +264,19 @@ void GlApp::draw(const RenderFrame& frame, const std::vector<OverlayCommand>* ov
 }
 
 void GlApp::present() {
-    if (window_) window_->swap();
+    if (!window_) return;
+    window_->swap();
+    presented_ = true;
+}
+
+// Looking for game controllers (device enumeration, the HID drivers) would hold back the first
+// picture by milliseconds to tens of them, so it waits until that picture is up: the second
+// frame's events are the first to read a pad. A pad already plugged in is opened here; one
+// plugged in later arrives as a device event.
+void GlApp::startPads() {
+    padsStarted_ = true;
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return; // no pads, the rest plays on
+    openFirstPad();
 }
 
 bool GlApp::rumble(int ms, float strength) {

@@ -63,11 +63,13 @@ public:
 
 private:
     void openFirstPad();
+    void startPads();
     GlAppOptions options_;
     std::unique_ptr<Window> window_;
     GlRenderer renderer_;
     void* pad_ = nullptr; // SDL_GameController*
     int padInstance_ = -1;
+    bool padsStarted_ = false, presented_ = false;
     long fingerId_ = -1; // the touch that acts as the pointer
     bool pointerHeld_ = false;
     glm::vec2 pointer_{0};
