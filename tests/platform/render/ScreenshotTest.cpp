@@ -70,6 +70,19 @@ protected:
 
 } // namespace
 
+namespace {
+// A red box on a field of grass, seen from above and behind; the light throws its shadow left.
+const glm::vec3 kBoxAt(1.5f, 0.75f, 0);
+void boxOnGrass(RenderFrame& f, const Material* grass, const Material* red) {
+    f.camera.position = {0, 5, -9};
+    f.camera.rotation =
+        glm::quatLookAtLH(glm::normalize(glm::vec3(0, -4.5f, 9)), glm::vec3(0, 1, 0));
+    f.addItem(primitives::plane({40, 40}, 8), glm::mat4(1), grass);
+    f.addItem(primitives::box(), glm::scale(glm::translate(glm::mat4(1), kBoxAt), glm::vec3(1.5f)),
+              red);
+}
+} // namespace
+
 TEST_F(Gl, ScreenshotOfAWorldWithInterface) {
     const glm::ivec2 size(540, 960);
     auto ground = Material::colored("Grass", {0.35f, 0.75f, 0.35f, 1});
@@ -77,13 +90,8 @@ TEST_F(Gl, ScreenshotOfAWorldWithInterface) {
     auto glass = Material::colored("Glass", {0.2f, 0.4f, 1.0f, 0.5f});
 
     RenderFrame f;
-    f.camera.position = {0, 5, -9};
-    f.camera.rotation =
-        glm::quatLookAtLH(glm::normalize(glm::vec3(0, -4.5f, 9)), glm::vec3(0, 1, 0));
-    f.addItem(primitives::plane({40, 40}, 8), glm::mat4(1), ground.get());
-    glm::vec3 boxAt(1.5f, 0.75f, 0);
-    f.addItem(primitives::box(), glm::scale(glm::translate(glm::mat4(1), boxAt), glm::vec3(1.5f)),
-              red.get());
+    boxOnGrass(f, ground.get(), red.get());
+    const glm::vec3 boxAt = kBoxAt;
     // Mirrored: must still show its outside (the winding flips with the determinant).
     glm::vec3 sphereAt(-1.8f, 0.8f, 0);
     f.addItem(primitives::sphere(),
@@ -168,13 +176,7 @@ TEST_F(Gl, ShadowsFollowTheWindowThroughResizes) {
     auto ground = Material::colored("Grass", {0.35f, 0.75f, 0.35f, 1});
     auto red = Material::colored("Car", {0.9f, 0.15f, 0.1f, 1});
     RenderFrame f;
-    f.camera.position = {0, 5, -9};
-    f.camera.rotation =
-        glm::quatLookAtLH(glm::normalize(glm::vec3(0, -4.5f, 9)), glm::vec3(0, 1, 0));
-    f.addItem(primitives::plane({40, 40}, 8), glm::mat4(1), ground.get());
-    f.addItem(primitives::box(),
-              glm::scale(glm::translate(glm::mat4(1), glm::vec3(1.5f, 0.75f, 0)), glm::vec3(1.5f)),
-              red.get());
+    boxOnGrass(f, ground.get(), red.get());
     for (glm::ivec2 size : {glm::ivec2(540, 960), glm::ivec2(1080, 1920), glm::ivec2(360, 640)}) {
         renderer->render(f, size);
         std::vector<uint8_t> px;
