@@ -155,6 +155,7 @@ int playCommand(const Args& args) {
     }
     if (!config.save(configPath, &err)) Log::warn("config: not saved: ", err);
     const int status = endSessionStatus("play");
+    if (loop.sceneLoadFailed()) return 2; // the game cannot go on without it: its error is on stderr
     if (rec && !rec->close()) throw UsageError("--record: could not write the whole replay");
     if (stats) std::printf("%s\n", loop.stats().json().c_str());
     return status;
@@ -249,6 +250,11 @@ int shotCommand(const Args& args) {
     if (keys) bo.hands = loop.hands();
     else if (rec) bo.hands = rec->hands();
     loop.run(frames, bot ? botStep(bo) : std::function<void()>{});
+    // A level without its interface is not the picture asked for; the load's error is on stderr.
+    if (loop.sceneLoadFailed()) {
+        endSessionStatus("shot");
+        return 2;
+    }
     const bool ok = loop.screenshot(out);
     const int status = endSessionStatus("shot");
     if (rec && !rec->close()) throw UsageError("--record: could not write the whole replay");

@@ -27,6 +27,7 @@
 #include "app/Bot.h"
 #include "app/Commands.h"
 #include "app/LevelNames.h"
+#include "app/LoadFailureWatch.h"
 #include "app/Replay.h"
 #include "app/Session.h"
 #include "app/WindowLoop.h"
@@ -140,23 +141,6 @@ private:
     std::shared_ptr<bool> won_ = std::make_shared<bool>(false);
     double started_ = 0;
     int scene_ = -1;
-};
-
-// A scene that cannot be loaded ends the run: the engine logs the failure (its error line is on
-// stderr) and carries on with the scenes it has, which would play on and report made-up levels.
-class LoadFailureWatch {
-public:
-    LoadFailureWatch() : seen_(Log::lines().size()) {}
-    bool failed() {
-        const auto& lines = Log::lines();
-        if (lines.size() < seen_) seen_ = 0; // the log dropped its older half: look again
-        for (; seen_ < lines.size(); ++seen_)
-            if (lines[seen_].rfind("scene load failed", 0) == 0) return true;
-        return false;
-    }
-
-private:
-    size_t seen_;
 };
 
 struct SceneLoadFailed {};

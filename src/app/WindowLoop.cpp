@@ -1,6 +1,7 @@
 #include "app/WindowLoop.h"
 
 #include "app/Replay.h"
+#include "app/LoadFailureWatch.h"
 #include "app/Stats.h"
 
 #include "feedback/FpsViewer.h"
@@ -345,9 +346,14 @@ void WindowLoop::run(long frames, const std::function<void()>& beforeFrame) {
         stats_.logicMs.reserve(stats_.logicMs.size() + expected);
         stats_.allocs.reserve(stats_.allocs.size() + expected);
     }
+    LoadFailureWatch loads;
     uint64_t last = SDL_GetPerformanceCounter();
     const double freq = double(SDL_GetPerformanceFrequency());
     for (long i = 0; frames <= 0 || i < frames; ++i) {
+        if (loads.failed()) {
+            sceneLoadFailed_ = true;
+            break;
+        }
         if (i > 0) waitForNextFrame(double(SDL_GetPerformanceCounter() - last) / freq);
         if (!app_.pumpEvents()) break;
         const uint64_t now = SDL_GetPerformanceCounter();

@@ -47,9 +47,11 @@ public:
     ~WindowLoop();
     // False with `error` when no window can be opened (no display, no GL 3.3).
     bool open(const WindowLoopOptions& o, std::string* error);
-    // Runs frames until the window closes or `frames` have run (0: no limit). `beforeFrame` runs
-    // after the input of each frame has been read (the bot plays there).
+    // Runs frames until the window closes, `frames` have run (0: no limit) or a scene fails to
+    // load. `beforeFrame` runs after the input of each frame has been read (the bot plays there).
     void run(long frames, const std::function<void()>& beforeFrame = {});
+    // A scene failed to load while running (its error is on stderr): the run is not a success.
+    bool sceneLoadFailed() const { return sceneLoadFailed_; }
     bool screenshot(const std::string& png) const { return app_.screenshot(png); }
     GlApp& app() { return app_; }
     // The bot's way into this window: it presses the keys mapped to the controls it would touch
@@ -77,6 +79,7 @@ private:
     bool showFps_ = false; // F3: the levels' frame-rate readout, authored hidden
     const Scene* fpsScene_ = nullptr; // the scene the readout was last shown or hidden in
     bool quit_ = false;
+    bool sceneLoadFailed_ = false;
     double minFrameSeconds_ = 0; // the frame-rate cap (0: none)
     RunStats stats_;
 };

@@ -172,6 +172,26 @@ TEST(ExitPaths, PlayRefusingItsDataFolderNeverCrashes) {
     }
 }
 
+// The interface is loaded beside the level a few frames in; when it cannot be, the window runs
+// end there with its error rather than play on, or picture, a level nobody can use.
+TEST(ExitPaths, AWindowRunWhoseInterfaceCannotLoadFails) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (./dev test runs this under xvfb-run)";
+    PatchedAssets broken;
+    broken.write("scenes/UI.scene.json", R"({"objects": [)");
+    TempDir d;
+    for (const std::string args : {"shot --level 0-1 --frames 30 --out " + d.path() + "/x.png",
+                                   "play --level 0-1 --frames 30 --data-dir " + d.path() + "/data"}) {
+        const Outcome r = jaywalk(args, broken.env() + " JW_AUDIO=none");
+        EXPECT_EQ(r.code, 2) << args << "\n" << r.err;
+        // play also says that it runs without sound, as asked
+        const size_t at = r.err.find("error: ");
+        ASSERT_NE(at, std::string::npos) << args << "\n" << r.err;
+        EXPECT_EQ(lines(r.err.substr(at)), 1u) << args << "\n" << r.err;
+        EXPECT_EQ(r.err.find("error: ", at + 1), std::string::npos) << args << "\n" << r.err;
+        EXPECT_NE(r.err.find("scenes/UI.scene.json"), std::string::npos) << args << "\n" << r.err;
+    }
+}
+
 // A display name with no server behind it: SDL would fall back to its offscreen driver and the
 // game would run on unseen.
 TEST(ExitPaths, ADisplayWithNoServerIsRefused) {
