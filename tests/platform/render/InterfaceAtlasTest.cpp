@@ -1,5 +1,6 @@
 #include "platform/render/gl/GlRenderer.h"
 #include "platform/render/gl/Window.h"
+#include "support/HiddenWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -74,12 +75,7 @@ protected:
     static inline std::string why;
 
     static void SetUpTestSuite() {
-        if (!Window::displayAvailable()) {
-            why = "no display (./dev test runs this under xvfb-run)";
-            return;
-        }
-        window = Window::create(
-            {.title = "atlas test", .size = kSize, .hidden = true, .vsync = false}, &why);
+        window = test::hiddenWindow("atlas test", kSize, why);
         if (!window) return;
         auto make = [](int atlas) {
             auto r = std::make_unique<GlRenderer>();

@@ -2,6 +2,7 @@
 #include "platform/render/Primitives.h"
 #include "platform/render/gl/GlRenderer.h"
 #include "platform/render/gl/Window.h"
+#include "support/HiddenWindow.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -47,12 +48,7 @@ protected:
     static inline std::string why;
 
     static void SetUpTestSuite() {
-        if (!Window::displayAvailable()) {
-            why = "no display (./dev test runs this under xvfb-run)";
-            return;
-        }
-        window = Window::create(
-            {.title = "render test", .size = {540, 960}, .hidden = true, .vsync = false}, &why);
+        window = test::hiddenWindow("render test", {540, 960}, why);
         if (!window) return;
         renderer = std::make_unique<GlRenderer>();
         if (!renderer->init({}, &why)) renderer.reset();
