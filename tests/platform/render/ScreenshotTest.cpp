@@ -389,3 +389,63 @@ TEST_F(Gl, KeptGeometryDrawsWhatFreshGeometryDraws) {
         EXPECT_EQ(differing, 0u) << name;
     }
 }
+
+// Back faces left out of the batches on the CPU: the picture is exactly what GL's own culling
+// gives, from every side, for mirrored and turned solids, open surfaces and shadows alike.
+TEST_F(Gl, LeavingOutBackFacesKeepsThePicture) {
+    GlRendererOptions o;
+    o.overlay = false;
+    o.leaveOutBackFaces = false;
+    GlRenderer glCulls;
+    ASSERT_TRUE(glCulls.init(o, &why)) << why;
+    const glm::ivec2 size(540, 960);
+    auto grey = Material::colored("Grey", {0.6f, 0.6f, 0.6f, 1});
+    auto red = Material::colored("Red", {0.9f, 0.2f, 0.1f, 1});
+    auto blue = Material::colored("Glass", {0.2f, 0.4f, 0.9f, 0.5f});
+    int sources[6] = {};
+    auto frameFrom = [&](glm::vec3 eye, glm::vec3 at) {
+        RenderFrame f;
+        f.camera.position = eye;
+        f.camera.rotation = glm::quatLookAtLH(glm::normalize(at - eye), glm::vec3(0, 1, 0));
+        f.addItem(primitives::plane({30, 30}), glm::mat4(1), grey.get()).source = &sources[0];
+        f.addItem(primitives::box({1, 2, 1}), glm::translate(glm::mat4(1), glm::vec3(-1, 1, 2)), red.get())
+            .source = &sources[1];
+        glm::mat4 mirrored = glm::scale(glm::translate(glm::mat4(1), glm::vec3(1.5f, 0.8f, 1)), glm::vec3(-1, 1, 1));
+        f.addItem(primitives::box({1.2f, 1.6f, 0.8f}), glm::rotate(mirrored, 0.5f, glm::vec3(0, 1, 0)), red.get())
+            .source = &sources[2];
+        f.addItem(primitives::capsule(0.4f, 1.6f),
+                  glm::rotate(glm::translate(glm::mat4(1), glm::vec3(0, 1, 4)), 1.2f, glm::vec3(1, 0, 1)), red.get())
+            .source = &sources[3];
+        // An open surface standing up, and a see-through ball: neither is a solid.
+        f.addItem(primitives::plane({2, 2}),
+                  glm::rotate(glm::translate(glm::mat4(1), glm::vec3(-2.5f, 1, 4)), 1.3f, glm::vec3(1, 0, 0)), grey.get())
+            .source = &sources[4];
+        f.addItem(primitives::sphere(0.6f), glm::translate(glm::mat4(1), glm::vec3(2.5f, 1, 3.5f)), blue.get())
+            .source = &sources[5];
+        f.addItem(primitives::box(), glm::translate(glm::mat4(1), glm::vec3(0, 0.5f, -1)), red.get()); // no source
+        return f;
+    };
+    const std::pair<glm::vec3, glm::vec3> views[] = {
+        {{0, 5, -8}, {0, 0, 2}},        // from behind and above
+        {{0, 1.2f, 10}, {0, 1, 2}},     // from the far side, low
+        {{7, 2, 2}, {0, 1, 2}},         // from the side
+        {{0, 12, 2.1f}, {0, 0, 2}},     // from straight above
+        {{-1, 1, 0.95f}, {-1, 1, 3}},   // close enough to the red box that its face crosses the near plane
+        {{-2.5f, 0.3f, 5.5f}, {-2.5f, 1.5f, 3}}, // under the standing surface, looking up at its back
+    };
+    for (const auto& [eye, at] : views) {
+        const RenderFrame f = frameFrom(eye, at);
+        std::vector<uint8_t> left, all;
+        glm::ivec2 got;
+        renderer->render(f, size, nullptr); // no overlay: the other renderer has none
+        ASSERT_TRUE(renderer->readPixels(left, got));
+        glCulls.render(f, size, nullptr);
+        ASSERT_TRUE(glCulls.readPixels(all, got));
+        ASSERT_EQ(left.size(), all.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < left.size(); ++i)
+            differing += left[i] != all[i];
+        EXPECT_EQ(differing, 0u) << "seen from " << eye.x << "," << eye.y << "," << eye.z;
+        EXPECT_LT(renderer->stats().triangles, glCulls.stats().triangles);
+    }
+}

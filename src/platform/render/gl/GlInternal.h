@@ -239,6 +239,9 @@ struct GlRenderer::Impl {
     std::vector<glm::vec4> materialTables; // kMaterialSlots pairs of vec4 per table
     std::vector<BatchRange> opaqueRanges, seeRanges;
     uint32_t solidShadowIndices = 0; // the shadow batch's culled part comes first
+    // Where the picture is seen from, and the way towards the light: the triangles that face
+    // away from them are left out of the batches (see appendFacing).
+    glm::vec3 eye{0}, towardLight{0, 1, 0};
     GlStream worldStream, shadowStream;
     // Kept geometry, and this frame's entry for each item (-1: none, the item has no source).
     WorldGeometry geometry;

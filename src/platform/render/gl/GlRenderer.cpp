@@ -1291,11 +1291,24 @@ void makeWorldSub(const Mesh& m, const glm::mat4& model, uint32_t sub, bool mirr
     });
 }
 
-void appendOffset(std::vector<uint32_t>& to, const uint32_t* from, size_t n, uint32_t base) {
-    const size_t first = to.size();
-    to.resize(first + n);
-    for (size_t k = 0; k < n; ++k)
-        to[first + k] = base + from[k];
+// Appends the triangles of `from`, offset by `base`, that face the viewer: `toward(p)` is the
+// way from point p to it. Software GL shades the corners of a back face before it culls it, at
+// a third of what a drawn triangle costs the calling thread; here the test is a few products.
+// Only clear back faces go: one seen nearly edge-on stays, for GL to decide as it always has.
+template <class Position, class Toward>
+void appendFacing(std::vector<uint32_t>& to, const uint32_t* from, size_t n, uint32_t base,
+                  Position position, Toward toward) {
+    for (size_t k = 0; k + 2 < n; k += 3) {
+        const glm::vec3 a = position(from[k]), b = position(from[k + 1]), c = position(from[k + 2]);
+        // Wound clockwise as seen from outside in this left-handed world: the cross product
+        // points out of the front face.
+        const glm::vec3 out = glm::cross(b - a, c - a), v = toward(a);
+        const float d = glm::dot(out, v);
+        if (d < 0 && d * d > 1e-8f * glm::dot(out, out) * glm::dot(v, v)) continue;
+        to.push_back(base + from[k]);
+        to.push_back(base + from[k + 1]);
+        to.push_back(base + from[k + 2]);
+    }
 }
 } // namespace
 
@@ -1334,7 +1347,13 @@ void GlRenderer::Impl::appendWorld(const RenderFrame& frame, const DrawEntry& e,
     worldVerts.insert(worldVerts.end(), verts, verts + nv);
     for (size_t v = base; v < worldVerts.size(); ++v)
         worldVerts[v].material = slot;
-    appendOffset(worldIndices, idx, ni, base);
+    if (!options.leaveOutBackFaces) {
+        for (size_t k = 0; k < ni; ++k)
+            worldIndices.push_back(base + idx[k]);
+        return;
+    }
+    appendFacing(worldIndices, idx, ni, base, [verts](uint32_t i) { return verts[i].pos; },
+                 [this](const glm::vec3& p) { return eye - p; });
 }
 
 void GlRenderer::Impl::appendShadow(const RenderFrame& frame, const DrawEntry& e,
@@ -1379,7 +1398,16 @@ void GlRenderer::Impl::appendShadow(const RenderFrame& frame, const DrawEntry& e
                   geometry.place(geometry.indices, sub.indices, madeIndices.size()));
         sub.made = true;
     }
-    appendOffset(shadowIndices, geometry.indices.data() + sub.indices.first, sub.indices.size, base);
+    const uint32_t* idx = geometry.indices.data() + sub.indices.first;
+    if (!m.solid || !options.leaveOutBackFaces) {
+        for (uint32_t k = 0; k < sub.indices.size; ++k)
+            shadowIndices.push_back(base + idx[k]);
+        return;
+    }
+    // A solid shows the light only its lit side (the shadow pass culls the rest too).
+    const glm::vec3* p = shadowVerts.data() + base;
+    appendFacing(shadowIndices, idx, sub.indices.size, base, [p](uint32_t i) { return p[i]; },
+                 [this](const glm::vec3&) { return towardLight; });
 }
 
 void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
@@ -1429,6 +1457,8 @@ void GlRenderer::Impl::drawWorld(const RenderFrame& frame, glm::ivec2 size) {
         shadowScissor = glm::ivec4(x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
     }
 
+    eye = cam.position;
+    towardLight = -lightDir;
     gatherWorld(frame, view, viewProj, box);
     if (shadows) shadowStream.upload(shadowVerts.data(), bytesOf(shadowVerts), shadowIndices);
 

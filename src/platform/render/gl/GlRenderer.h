@@ -36,6 +36,9 @@ struct GlRendererOptions {
     // Texels on a side of the textures the interface's images share (a power of two, at least
     // 64); 0 gives every image a texture of its own.
     int interfaceAtlasSize = 2048;
+    // Faces turned away from the camera (and a solid's from the light) are left out of the
+    // batches instead of being culled by GL after their corners are shaded. Same picture.
+    bool leaveOutBackFaces = true;
 };
 
 class GlRenderer {
