@@ -263,6 +263,17 @@ Baked bake(const std::vector<unsigned char>& font, int size) {
         if (ok || a.width >= 8192) break;
         (a.width <= a.height ? a.width : a.height) *= 2;
     }
+    // The packer fills rows from the top: the rows below the last glyph are cut off (whole
+    // 16-texel steps, so the texture's smaller levels still halve it evenly). An interface's
+    // first frame bakes several sizes, and this is a third of their texels.
+    int used = 0;
+    for (const stbtt_packedchar& c : b.chars)
+        used = std::max(used, int(c.y1));
+    const int height = std::min(a.height, (used + 1 + 15) / 16 * 16);
+    if (height > 0 && height < a.height) {
+        a.height = height;
+        a.alpha.resize(size_t(a.width) * a.height);
+    }
     return b;
 }
 
