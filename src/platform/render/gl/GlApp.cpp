@@ -3,6 +3,7 @@
 #include "platform/input/Input.h"
 
 #include <SDL.h>
+#include <epoxy/gl.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
@@ -265,7 +266,11 @@ void GlApp::draw(const RenderFrame& frame, const std::vector<OverlayCommand>* ov
 
 void GlApp::present() {
     if (!window_) return;
-    window_->swap();
+    // A hidden window's back buffer is never drawn (its picture stays in the read-back target):
+    // swapping it would copy a window's worth of nothing to the display server every frame.
+    // The flush still sends the frame to the rasteriser, as the swap would have.
+    if (options_.window.hidden) glFlush();
+    else window_->swap();
     presented_ = true;
 }
 
