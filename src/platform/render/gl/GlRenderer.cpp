@@ -1291,6 +1291,13 @@ void makeWorldSub(const Mesh& m, const glm::mat4& model, uint32_t sub, bool mirr
     });
 }
 
+void appendOffset(std::vector<uint32_t>& to, const uint32_t* from, size_t n, uint32_t base) {
+    const size_t first = to.size();
+    to.resize(first + n);
+    for (size_t k = 0; k < n; ++k)
+        to[first + k] = base + from[k];
+}
+
 // Appends the triangles of `from`, offset by `base`, that face the viewer: `toward(p)` is the
 // way from point p to it. Software GL shades the corners of a back face before it culls it, at
 // a third of what a drawn triangle costs the calling thread; here the test is a few products.
@@ -1347,11 +1354,7 @@ void GlRenderer::Impl::appendWorld(const RenderFrame& frame, const DrawEntry& e,
     worldVerts.insert(worldVerts.end(), verts, verts + nv);
     for (size_t v = base; v < worldVerts.size(); ++v)
         worldVerts[v].material = slot;
-    if (!options.leaveOutBackFaces) {
-        for (size_t k = 0; k < ni; ++k)
-            worldIndices.push_back(base + idx[k]);
-        return;
-    }
+    if (!options.leaveOutBackFaces) return appendOffset(worldIndices, idx, ni, base);
     appendFacing(worldIndices, idx, ni, base, [verts](uint32_t i) { return verts[i].pos; },
                  [this](const glm::vec3& p) { return eye - p; });
 }
@@ -1399,11 +1402,8 @@ void GlRenderer::Impl::appendShadow(const RenderFrame& frame, const DrawEntry& e
         sub.made = true;
     }
     const uint32_t* idx = geometry.indices.data() + sub.indices.first;
-    if (!m.solid || !options.leaveOutBackFaces) {
-        for (uint32_t k = 0; k < sub.indices.size; ++k)
-            shadowIndices.push_back(base + idx[k]);
-        return;
-    }
+    if (!m.solid || !options.leaveOutBackFaces)
+        return appendOffset(shadowIndices, idx, sub.indices.size, base);
     // A solid shows the light only its lit side (the shadow pass culls the rest too).
     const glm::vec3* p = shadowVerts.data() + base;
     appendFacing(shadowIndices, idx, sub.indices.size, base, [p](uint32_t i) { return p[i]; },
