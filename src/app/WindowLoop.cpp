@@ -6,6 +6,7 @@
 
 #include "feedback/FpsViewer.h"
 #include "platform/audio/Audio.h"
+#include "platform/render/gl/HeapWarmup.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
@@ -46,7 +47,12 @@ bool WindowLoop::open(const WindowLoopOptions& o, std::string* error) {
     ao.window.fullscreen = o.fullscreen;
     ao.window.hidden = o.hidden;
     ao.window.vsync = !o.fixedStep;
-    if (!app_.init(ao, error)) return false;
+    {
+        // While the window and its GL driver come up, a worker readies the memory the first
+        // picture's targets and interface texture will take (a portrait window's worth).
+        HeapWarmup warm(size_t(64) << 20);
+        if (!app_.init(ao, error)) return false;
+    }
     // Nothing else holds the loop back when the swap does not wait for the screen; with vsync
     // the cap sits well above the screen's rate, so it never makes a frame miss its slot and
     // only stops a driver that ignores the swap interval from spinning.
