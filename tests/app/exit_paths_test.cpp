@@ -181,7 +181,10 @@ TEST(ExitPaths, AWindowRunWhoseInterfaceCannotLoadFails) {
     TempDir d;
     for (const std::string args : {"shot --level 0-1 --frames 30 --out " + d.path() + "/x.png",
                                    "play --level 0-1 --frames 30 --data-dir " + d.path() + "/data"}) {
-        const Outcome r = jaywalk(args, broken.env() + " JW_AUDIO=none");
+        // play's window is on screen, and on the display the other tests share their windows
+        // take its focus: a game that loses its window pauses, before its interface is loaded.
+        const bool onScreen = args.rfind("play", 0) == 0;
+        const Outcome r = jaywalk(args, broken.env() + " JW_AUDIO=none" + (onScreen ? " xvfb-run -a" : ""));
         EXPECT_EQ(r.code, 2) << args << "\n" << r.err;
         // play also says that it runs without sound, as asked
         const size_t at = r.err.find("error: ");
