@@ -449,3 +449,36 @@ TEST_F(Gl, LeavingOutBackFacesKeepsThePicture) {
         EXPECT_LT(renderer->stats().triangles, glCulls.stats().triangles);
     }
 }
+
+// Two surfaces at one depth: the later drawn wins the pixel. Which is later goes by the materials'
+// names, so the picture is the same wherever the allocator put them.
+TEST_F(Gl, WhereTheMaterialsLieInMemoryChangesNoPixel) {
+    const glm::ivec2 size(540, 960);
+    auto quad = primitives::plane({4, 4});
+    auto picture = [&](bool swapped) {
+        Material slots[2]; // the first slot lies below the second in memory
+        Material& red = slots[swapped ? 1 : 0];
+        Material& blue = slots[swapped ? 0 : 1];
+        red.name = "Red", red.color = {0.9f, 0.1f, 0.1f, 1};
+        blue.name = "Blue", blue.color = {0.1f, 0.2f, 0.9f, 1};
+        RenderFrame f;
+        f.camera.position = {0, 6, -3};
+        f.camera.rotation = glm::quatLookAtLH(glm::normalize(glm::vec3(0, -6, 3)), glm::vec3(0, 1, 0));
+        f.addItem(quad, glm::mat4(1), &red);
+        f.addItem(quad, glm::mat4(1), &blue);
+        renderer->render(f, size, nullptr);
+        std::vector<uint8_t> px;
+        glm::ivec2 got;
+        EXPECT_TRUE(renderer->readPixels(px, got));
+        return px;
+    };
+    const auto one = picture(false), other = picture(true);
+    ASSERT_EQ(one.size(), other.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < one.size(); ++i)
+        differing += one[i] != other[i];
+    EXPECT_EQ(differing, 0u);
+    // The quad is in the picture, in one colour.
+    const Region middle = measure(one, size, around(glm::vec2(size) * 0.5f, 20));
+    EXPECT_GT(std::max(middle.mean.r, middle.mean.b), 100.0f);
+}

@@ -72,6 +72,7 @@ struct DrawEntry {
     bool mirrored;
     uint32_t item;
     float depth; // view-space z of the item's origin
+    uint32_t rank = 0; // the material's place in this frame's drawing order (opaque entries)
 };
 
 // The world is drawn from geometry put into world space on the CPU each frame: a vertex knows
@@ -231,6 +232,18 @@ struct GlRenderer::Impl {
     std::vector<GlyphQuad> glyphScratch;
     // World batching (reused every frame).
     std::vector<DrawEntry> opaque, casters, see;
+    // This frame's opaque materials (by address, each with its turn in the drawing order) and
+    // their drawing order.
+    struct MaterialKey {
+        const Material* material;
+        uint32_t texture; // which texture the frame met first, second...
+        uint32_t seen;    // the first opaque entry with this material
+        uint32_t rank;
+    };
+    std::vector<MaterialKey> materialKeys;
+    std::vector<uint32_t> materialOrder;
+    std::vector<const Sprite*> textureSeen;
+    void rankMaterials();
     std::vector<BatchVertex> worldVerts;
     std::vector<uint32_t> worldIndices;
     std::vector<glm::vec3> shadowVerts;

@@ -1024,11 +1024,9 @@ void GlRenderer::Impl::gatherWorld(const RenderFrame& frame, const glm::mat4& vi
     // Opaque runs by texture, then material, so each material takes one slot, nearest first so
     // the depth test spares the pixels behind; the shadow's culled solids first; see-through
     // items farthest first, so nearer glass blends over what is behind it.
-    auto textureOf = [](const DrawEntry& e) { return e.material->texture.get(); };
-    std::sort(opaque.begin(), opaque.end(), [&](const DrawEntry& a, const DrawEntry& b) {
-        if (textureOf(a) != textureOf(b)) return textureOf(a) < textureOf(b);
-        if (a.material != b.material) return a.material < b.material;
-        return a.depth < b.depth;
+    rankMaterials();
+    std::sort(opaque.begin(), opaque.end(), [](const DrawEntry& a, const DrawEntry& b) {
+        return a.rank != b.rank ? a.rank < b.rank : a.depth < b.depth;
     });
     std::sort(casters.begin(), casters.end(), [](const DrawEntry& a, const DrawEntry& b) {
         if (a.mesh->solid != b.mesh->solid) return a.mesh->solid;
@@ -1044,6 +1042,56 @@ void GlRenderer::Impl::gatherWorld(const RenderFrame& frame, const glm::mat4& vi
     for (const DrawEntry& e : casters) {
         appendShadow(frame, e, last);
         if (e.mesh->solid) solidShadowIndices = uint32_t(shadowIndices.size());
+    }
+}
+
+// The materials' order goes by the names of their texture and their own, then by which one the
+// frame met first, never by where they are in memory: where two surfaces meet at one depth the
+// later one wins the pixel, and the picture must not depend on the allocator. (Addresses only
+// tell the materials apart here.) Kept lists: steady frames allocate nothing.
+void GlRenderer::Impl::rankMaterials() {
+    materialKeys.clear();
+    for (uint32_t i = 0; i < opaque.size(); ++i)
+        materialKeys.push_back({opaque[i].material, 0, i, 0});
+    auto byAddress = [](const MaterialKey& a, const MaterialKey& b) {
+        return a.material != b.material ? a.material < b.material : a.seen < b.seen;
+    };
+    std::sort(materialKeys.begin(), materialKeys.end(), byAddress);
+    materialKeys.erase(std::unique(materialKeys.begin(), materialKeys.end(),
+                                   [](const MaterialKey& a, const MaterialKey& b) { return a.material == b.material; }),
+                       materialKeys.end());
+    // Each texture's turn is that of the first material met that uses it.
+    materialOrder.resize(materialKeys.size());
+    for (uint32_t k = 0; k < materialOrder.size(); ++k)
+        materialOrder[k] = k;
+    std::sort(materialOrder.begin(), materialOrder.end(),
+              [&](uint32_t a, uint32_t b) { return materialKeys[a].seen < materialKeys[b].seen; });
+    textureSeen.clear();
+    for (uint32_t k : materialOrder) {
+        const Sprite* t = materialKeys[k].material->texture.get();
+        const auto at = std::find(textureSeen.begin(), textureSeen.end(), t);
+        materialKeys[k].texture = uint32_t(at - textureSeen.begin());
+        if (at == textureSeen.end()) textureSeen.push_back(t);
+    }
+    static const std::string none;
+    auto textureName = [&](const MaterialKey& k) -> const std::string& {
+        const Sprite* t = k.material->texture.get();
+        return t ? t->name : none;
+    };
+    std::sort(materialOrder.begin(), materialOrder.end(), [&](uint32_t ia, uint32_t ib) {
+        const MaterialKey &a = materialKeys[ia], &b = materialKeys[ib];
+        if (a.texture != b.texture) {
+            if (const int c = textureName(a).compare(textureName(b))) return c < 0;
+            return a.texture < b.texture;
+        }
+        if (const int c = a.material->name.compare(b.material->name)) return c < 0;
+        return a.seen < b.seen;
+    });
+    for (uint32_t r = 0; r < materialOrder.size(); ++r)
+        materialKeys[materialOrder[r]].rank = r;
+    for (DrawEntry& e : opaque) {
+        const MaterialKey probe{e.material, 0, 0, 0};
+        e.rank = std::lower_bound(materialKeys.begin(), materialKeys.end(), probe, byAddress)->rank;
     }
 }
 
