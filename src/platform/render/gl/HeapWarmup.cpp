@@ -28,10 +28,10 @@ HeapWarmup::HeapWarmup(size_t bytes) {
         blocks_.push_back(b);
     }
     try {
-        // Writes only: the worker takes no lock, so a fork meanwhile (SDL may start a helper
-        // while video comes up) finds nothing held.
-        worker_ = std::thread([blocks = blocks_] {
-            for (char* b : blocks)
+        // Writes only, to blocks nobody else touches until finish(): the worker holds no lock
+        // while SDL may start a helper process (a fork) meanwhile.
+        worker_ = std::thread([this] {
+            for (char* b : blocks_)
                 for (size_t at = 0; at < kBlock; at += kPage)
                     static_cast<volatile char*>(b)[at] = 0;
         });
