@@ -1051,8 +1051,14 @@ void GlRenderer::Impl::gatherWorld(const RenderFrame& frame, const glm::mat4& vi
 // tell the materials apart here.) Kept lists: steady frames allocate nothing.
 void GlRenderer::Impl::rankMaterials() {
     materialKeys.clear();
-    for (uint32_t i = 0; i < opaque.size(); ++i)
-        materialKeys.push_back({opaque[i].material, 0, i, 0});
+    textureSeen.clear();
+    for (uint32_t i = 0; i < opaque.size(); ++i) {
+        // A texture's turn is that of the first entry met that uses it.
+        const Sprite* t = opaque[i].material->texture.get();
+        const auto at = std::find(textureSeen.begin(), textureSeen.end(), t);
+        if (at == textureSeen.end()) textureSeen.push_back(t);
+        materialKeys.push_back({opaque[i].material, uint32_t(at - textureSeen.begin()), i, 0});
+    }
     auto byAddress = [](const MaterialKey& a, const MaterialKey& b) {
         return a.material != b.material ? a.material < b.material : a.seen < b.seen;
     };
@@ -1060,19 +1066,9 @@ void GlRenderer::Impl::rankMaterials() {
     materialKeys.erase(std::unique(materialKeys.begin(), materialKeys.end(),
                                    [](const MaterialKey& a, const MaterialKey& b) { return a.material == b.material; }),
                        materialKeys.end());
-    // Each texture's turn is that of the first material met that uses it.
     materialOrder.resize(materialKeys.size());
     for (uint32_t k = 0; k < materialOrder.size(); ++k)
         materialOrder[k] = k;
-    std::sort(materialOrder.begin(), materialOrder.end(),
-              [&](uint32_t a, uint32_t b) { return materialKeys[a].seen < materialKeys[b].seen; });
-    textureSeen.clear();
-    for (uint32_t k : materialOrder) {
-        const Sprite* t = materialKeys[k].material->texture.get();
-        const auto at = std::find(textureSeen.begin(), textureSeen.end(), t);
-        materialKeys[k].texture = uint32_t(at - textureSeen.begin());
-        if (at == textureSeen.end()) textureSeen.push_back(t);
-    }
     static const std::string none;
     auto textureName = [&](const MaterialKey& k) -> const std::string& {
         const Sprite* t = k.material->texture.get();
