@@ -1,15 +1,21 @@
 #!/usr/bin/env python3
 """Draws the game's icon from its own art and writes it at the sizes desktops ask for.
 
-    python3 tools/make_icons.py
+    python3 tools/make_icons.py [--out DIR]
 
 Reads the first character's portrait (assets/sprites/portrait_Skin_Classic.png, drawn from its
 model by make_portraits.py) and the road and crosswalk colours of assets/materials/, and writes
-assets/icons/jaywalk_{64,128,256,512}.png: the character on a crosswalk, on a rounded square of
-road. Run it again after make_portraits.py when the first character changes. The window uses the 64 px one; `cmake --install` puts all
-four into share/icons/hicolor. Nothing random: the same inputs give the same bytes.
+assets/icons/jaywalk_{16,24,32,48,64,128,256,512}.png and assets/icons/jaywalk.svg: the
+character on a crosswalk, on a rounded square of road. The SVG draws the square and the bars as
+shapes and carries the portrait itself, so it stays sharp at any size but the figure's own.
+Run it again after make_portraits.py whenever the portrait changes: a test draws the icons into a
+temporary folder and fails while the committed ones differ. The window uses the 64 px one;
+`cmake --install` puts every size into share/icons/hicolor. Nothing random: the same inputs give
+the same bytes.
 """
 
+import argparse
+import base64
 import json
 import os
 import struct
@@ -19,8 +25,14 @@ import zlib
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from scene_kit import ASSETS  # noqa: E402
 
-SIZES = (64, 128, 256, 512)
-BIG = 1024  # drawn once at twice the largest size, then averaged down
+SIZES = (16, 24, 32, 48, 64, 128, 256, 512)
+BIG = 1024  # drawn at about twice the largest size, then averaged down
+
+
+def canvas_for(size):
+    """The smallest whole multiple of `size` at or above BIG, so every output pixel averages a
+    whole square of drawn ones (1024 for the powers of two, 1032 for 24 px, 1056 for 48 px)."""
+    return size * -(-BIG // size)
 
 
 def read_png(path):
@@ -91,18 +103,26 @@ def over(dst, src, a):
             a + dst[3] * (1 - a))
 
 
-def draw():
+PORTRAIT = ("sprites", "portrait_Skin_Classic.png")
+SHADOW = ((0.08, 0.09, 0.12), 0.55)  # colour and opacity of the figure's drop shadow
+
+
+def layout(n, sw, sh):
+    """Where everything sits on an n × n canvas, shared by the pixels and the SVG."""
+    fig_h = n * 0.76  # the figure stands in the middle of the crossing, most of the height
+    fig_w = fig_h * sw / sh
+    return {"margin": n * 0.06, "radius": n * 0.2, "fig_x": n * 0.5 - fig_w * 0.5, "fig_y": n * 0.11,
+            "fig_w": fig_w, "fig_h": fig_h, "shadow": n * 0.018, "bars_y": n * 0.42, "bar_w": n * 0.11}
+
+
+def draw(n, portrait):
     road, stripe = colour("road"), colour("crosswalk")
-    sw, sh, figure = read_png(os.path.join(ASSETS, "sprites", "portrait_Skin_Classic.png"))
+    sw, sh, figure = portrait
     # Premultiplied, so that bilinear sampling does not bleed the transparent pixels' colour.
     figure = [[(p[0] * p[3], p[1] * p[3], p[2] * p[3], p[3]) for p in row] for row in figure]
-    n = BIG
-    margin, radius = n * 0.06, n * 0.2
-    # The figure stands in the middle of the crossing and fills most of the height.
-    fig_h = n * 0.76
-    fig_w = fig_h * sw / sh
-    fig_x, fig_y = n * 0.5 - fig_w * 0.5, n * 0.11
-    shadow = n * 0.018
+    g = layout(n, sw, sh)
+    margin, radius = g["margin"], g["radius"]
+    fig_h, fig_w, fig_x, fig_y, shadow = g["fig_h"], g["fig_w"], g["fig_x"], g["fig_y"], g["shadow"]
 
     def figure_at(x, y):
         """The portrait's premultiplied colour at icon point (x, y), bilinear."""
@@ -132,11 +152,11 @@ def draw():
             p = (0, 0, 0, 0)
             p = over(p, road, a)
             # Crosswalk: bars across the lower two thirds, running the way the figure walks.
-            if cy > n * 0.42 and int((cx - margin) / (n * 0.11)) % 2 == 0:
+            if cy > g["bars_y"] and int((cx - margin) / g["bar_w"]) % 2 == 0:
                 p = over(p, stripe, a * 0.9)
             s = figure_at(cx - shadow, cy - shadow)[3]
             if s > 0:
-                p = over(p, (0.08, 0.09, 0.12), s * 0.55 * a)
+                p = over(p, SHADOW[0], s * SHADOW[1] * a)
             f = figure_at(cx, cy)
             if f[3] > 0:
                 # Premultiplied figure over the pixel, cut by the rounded square's edge.
@@ -171,12 +191,71 @@ def downsample(img, size):
     return out
 
 
+def svg(portrait_path, portrait):
+    """The scalable icon: the same layout as the pixels on a 1024 canvas, the portrait embedded."""
+    n = BIG
+    sw, sh, _ = portrait
+    g = layout(n, sw, sh)
+    m, r = g["margin"], g["radius"]
+
+    def rgb(c):
+        return "#" + "".join(f"{int(round(max(0.0, min(1.0, v)) * 255)):02x}" for v in c)
+
+    def num(v):
+        return f"{v:.3f}".rstrip("0").rstrip(".")
+
+    with open(portrait_path, "rb") as f:
+        png = base64.b64encode(f.read()).decode("ascii")
+    bars = []
+    x = m
+    while x < n - m:
+        bars.append(f'    <rect x="{num(x)}" y="{num(g["bars_y"])}" width="{num(g["bar_w"])}" '
+                    f'height="{num(n - g["bars_y"])}" fill="{rgb(colour("crosswalk"))}" fill-opacity="0.9"/>')
+        x += 2 * g["bar_w"]
+    (sr, sg, sb), so = SHADOW
+
+    return "\n".join([
+        '<?xml version="1.0" encoding="UTF-8"?>',
+        f'<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" '
+        f'width="{n // 2}" height="{n // 2}" viewBox="0 0 {n} {n}">',
+        "  <defs>",
+        f'    <clipPath id="tile"><rect x="{num(m)}" y="{num(m)}" width="{num(n - 2 * m)}" '
+        f'height="{num(n - 2 * m)}" rx="{num(r)}"/></clipPath>',
+        '    <filter id="shadow" color-interpolation-filters="sRGB"><feColorMatrix type="matrix" '
+        f'values="0 0 0 0 {num(sr)} 0 0 0 0 {num(sg)} 0 0 0 0 {num(sb)} 0 0 0 {num(so)} 0"/></filter>',
+        f'    <image id="figure" width="{num(g["fig_w"])}" height="{num(g["fig_h"])}" preserveAspectRatio="none" '
+        f'xlink:href="data:image/png;base64,{png}"/>',
+        "  </defs>",
+        '  <g clip-path="url(#tile)">',
+        f'    <rect x="0" y="0" width="{n}" height="{n}" fill="{rgb(colour("road"))}"/>',
+        *bars,
+        f'    <use xlink:href="#figure" x="{num(g["fig_x"] + g["shadow"])}" y="{num(g["fig_y"] + g["shadow"])}" '
+        'filter="url(#shadow)"/>',
+        f'    <use xlink:href="#figure" x="{num(g["fig_x"])}" y="{num(g["fig_y"])}"/>',
+        "  </g>",
+        "</svg>",
+        "",
+    ])
+
+
 def main():
-    big = draw()
+    ap = argparse.ArgumentParser(description="Draw the game's icons.")
+    ap.add_argument("--out", default=os.path.join(ASSETS, "icons"), help="folder to write (default: assets/icons)")
+    out = ap.parse_args().out
+    portrait_path = os.path.join(ASSETS, *PORTRAIT)
+    portrait = read_png(portrait_path)
+    drawn = {}
     for size in SIZES:
-        path = os.path.join(ASSETS, "icons", f"jaywalk_{size}.png")
-        write_png(path, size, downsample(big, size))
-        print("wrote", os.path.relpath(path))
+        n = canvas_for(size)
+        if n not in drawn:
+            drawn[n] = draw(n, portrait)
+        path = os.path.join(out, f"jaywalk_{size}.png")
+        write_png(path, size, downsample(drawn[n], size))
+        print("wrote", path)
+    path = os.path.join(out, "jaywalk.svg")
+    with open(path, "w", encoding="utf-8", newline="\n") as f:
+        f.write(svg(portrait_path, portrait))
+    print("wrote", path)
 
 
 if __name__ == "__main__":
