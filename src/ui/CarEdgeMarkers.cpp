@@ -134,7 +134,8 @@ void CarEdgeMarkers::place() {
     // The street the player is at: the first one not yet crossed, if the player is at its kerb
     // or on it; and the next street too when its kerb is as near (a narrow pavement between).
     size_t first = 0;
-    while (first < lanes.size() && lanes[first] + laneHalfWidth <= p.z) ++first;
+    // A lane counts as crossed a little past its far edge: a walker there may still sway back.
+    while (first < lanes.size() && lanes[first] + laneHalfWidth + 0.5f <= p.z) ++first;
     if (first == lanes.size()) return hideFrom(0);
     size_t begin = first;
     while (begin > 0 && lanes[begin] - lanes[begin - 1] <= 2 * laneHalfWidth + 0.6f) --begin;
