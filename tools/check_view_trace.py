@@ -105,6 +105,18 @@ def check_segment(seg, lead, follow, kerb, faults, stats):
                 continue
             if (p["pos"][0] - ppx) * (c["pos"][0] - px) <= 0 and -LANE_HALF - kerb <= pz - c["pos"][2] <= LANE_HALF:
                 passes.append((i, cid))
+    # How long each passing car was in the picture before it passed (to the first frame it was
+    # out of it, looking back), and how tall the figure stands on the screen.
+    for i, cid in passes:
+        j = i - 1
+        while j >= 0 and cid in by_id[j] and on_screen(seg[j]["camera"]["viewProj"], by_id[j][cid]):
+            j -= 1
+        stats["in_view"].append(seg[i]["t"] - seg[j + 1]["t"])
+    for f in seg[::10]:
+        x, _, z = f["player"]["pos"]
+        feet, head = project(f["camera"]["viewProj"], (x, 0, z)), project(f["camera"]["viewProj"], (x, 1.75, z))
+        if feet[3] > 0 and head[3] > 0:
+            stats["figure"].append(abs(head[1] / head[3] - feet[1] / feet[3]) / 2)
     # Seen or marked through the lead before each pass.
     for i, cid in passes:
         stats["passes"] += 1
@@ -163,16 +175,22 @@ def main(argv):
             print("%s: %s" % (path, e), file=sys.stderr)
             return 2
         faults = []
-        stats = dict(passes=0, unseen=0, marker_frames=0, wrong_side=0, followed=0)
+        stats = dict(passes=0, unseen=0, marker_frames=0, wrong_side=0, followed=0, in_view=[], figure=[])
         for seg in segments(frames):
             check_segment(seg, a.lead, a.follow, a.kerb, faults, stats)
         share = stats["followed"] / stats["marker_frames"] if stats["marker_frames"] else 1.0
         ok = stats["unseen"] == 0 and stats["wrong_side"] == 0 and share >= a.share
         all_ok &= ok
-        print("%s: %s: %d frames, %d passes with the player in the lane, %d unseen; %d marker frames, "
+        print("%s: %s: %d frames, %d passes with the player in the lane%s, %d unseen; %d marker frames, "
               "%d on the wrong side, %.1f %% followed within %.1f s"
-              % (path, "ok" if ok else "FAIL", len(frames), stats["passes"], stats["unseen"],
+              % (path, "ok" if ok else "FAIL", len(frames), stats["passes"],
+                 " or up to %g m before it" % a.kerb if a.kerb else "", stats["unseen"],
                  stats["marker_frames"], stats["wrong_side"], 100 * share, a.follow))
+        lead, fig = sorted(stats["in_view"]), sorted(stats["figure"])
+        if lead and fig:
+            print("  in the picture before passing: median %.2f s, 10th percentile %.2f s; the figure is %.3f of the "
+                  "screen's height at the least, %.3f at the median" % (lead[len(lead) // 2], lead[len(lead) // 10],
+                                                                        fig[0], fig[len(fig) // 2]))
         for f in faults[:20]:
             print("  " + f)
     return 0 if all_ok else 1
