@@ -301,13 +301,15 @@ _STREET_FRAMING = dict(follow=(-3.3, 8.8, -9.9))
 FRAMING = {name: _STREET_FRAMING for name in (
     "Level_0_1", "Level_0_2", "Level_0_4", "Level_0_5", "Level_1_1", "Level_1_2", "Level_1_4", "Level_1_5",
     "Level_2_1", "Level_2_2", "Level_2_4", "Level_2_5")}
+# Cars, buses and sliding walls between the camera and the walker fade while they hide it.
+OCCLUDER_FADE = {"type": "OccluderFade", "alpha": 0.35, "fadeSeconds": 0.15}
 
 
 def add_camera_rig(lv, camera=None):
     c = {**CAMERA, **(camera or {}), **FRAMING.get(lv.name, {})}
     fov = c["fov"]
     cam = lv.add(obj("Main Camera", tag="MainCamera", pos=(0, 8, -8), rot=(30, 0, 0),
-                     components=[{"type": "Camera", "fieldOfView": fov, "farClipPlane": 300}]))
+                     components=[{"type": "Camera", "fieldOfView": fov, "farClipPlane": 300}, dict(OCCLUDER_FADE)]))
     vcam = lv.add(obj("CM vcam", pos=(0, 8, -8), rot=(30, 0, 0), components=[{
         "type": "VirtualCamera", "priority": 10, "lens": {"FieldOfView": fov},
         "followStage": {"enabled": True, "followOffset": list(c["follow"]), "damping": [0.6, 0.8, 0.4]},
