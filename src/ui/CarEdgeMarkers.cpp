@@ -112,6 +112,8 @@ bool overlaps(const glm::vec4& a, const glm::vec4& b) { return a.x < b.z && b.x 
 
 void CarEdgeMarkers::place() {
     shown_.clear();
+    marked_.swap(nowMarked_); // last frame's marked cars; this frame's are found afresh
+    nowMarked_.clear();
     if (!isActiveAndEnabled()) return;
     refresh();
     LevelManager* lm = LevelManager::instance.get();
@@ -177,7 +179,10 @@ void CarEdgeMarkers::place() {
         const float arrival = std::max(0.0f, ahead - halfLength) / speed;
         const float clearIn = std::max(0.0f, *lane + laneHalfWidth - p.z) / pace;
         const float horizon = std::min(maxWarnSeconds, std::max(minWarnSeconds, clearIn) + reactionSeconds);
-        if (arrival > horizon) continue;
+        // A car once marked stays marked until it is in view: a walker striding on shortens
+        // the horizon faster than the car closes in, and the marker would blink out and back.
+        const bool wasMarked = std::find(marked_.begin(), marked_.end(), m) != marked_.end();
+        if (arrival > horizon && !(wasMarked && arrival <= maxWarnSeconds)) continue;
         if (glm::vec4 box; screenBox(view, screen, k, box)) continue;
         // The car comes in along its lane from behind its direction of travel: the side of the
         // picture that part of the lane lies on, and the edge height where the lane meets it.
@@ -190,6 +195,7 @@ void CarEdgeMarkers::place() {
         Canvas* canvas = markers.empty() || !markers[0] ? nullptr : placementOf(markers[0]->gameObject()).canvas;
         const float unit = canvas ? canvas->scaleFactor() : screen.y / 1920.0f;
         const float margin = edgeMargin * unit;
+        nowMarked_.push_back(m);
         Marker mk;
         mk.side = side;
         mk.lane = int(lane - lanes.begin());
