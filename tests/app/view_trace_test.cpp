@@ -26,7 +26,8 @@ std::string exe() {
 std::vector<nlohmann::json> readLines(const std::string& path) {
     std::vector<nlohmann::json> out;
     std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line));
+    for (std::string line; std::getline(in, line);)
+        out.push_back(nlohmann::json::parse(line));
     return out;
 }
 
@@ -35,7 +36,8 @@ TEST(ViewTrace, WritesEveryFrameOfWhatThePlayerCouldSeeAndChangesNothingOfTheRun
     const std::string file = d.path() + "/trace.jsonl";
     // A level with a bus and two-way streets, the human bot at the controls (it reads the
     // markers), long enough for every car to come round its lane at least once.
-    const std::string run = exe() + " sim --levels 0-4 --bot human --seed 2 --ads none --seconds 14 --quiet";
+    const std::string run =
+        exe() + " sim --levels 0-4 --bot human --seed 2 --ads none --seconds 14 --quiet";
     const ShellOutcome plain = shell(run);
     const ShellOutcome traced = shell(run + " --view-trace " + file);
     ASSERT_EQ(plain.code, 0) << plain.out;
@@ -60,7 +62,8 @@ TEST(ViewTrace, WritesEveryFrameOfWhatThePlayerCouldSeeAndChangesNothingOfTheRun
         ASSERT_EQ(vp.size(), 16u);
         // The camera frames the walker: its position lands inside the picture.
         float clip[4];
-        for (int r = 0; r < 4; ++r) clip[r] = vp[r] * p[0] + vp[4 + r] * p[1] + vp[8 + r] * p[2] + vp[12 + r];
+        for (int r = 0; r < 4; ++r)
+            clip[r] = vp[r] * p[0] + vp[4 + r] * p[1] + vp[8 + r] * p[2] + vp[12 + r];
         ASSERT_GT(clip[3], 0);
         EXPECT_LT(std::abs(clip[0] / clip[3]), 1.0f) << "t=" << t;
         EXPECT_LT(std::abs(clip[1] / clip[3]), 1.0f) << "t=" << t;
@@ -77,8 +80,10 @@ TEST(ViewTrace, WritesEveryFrameOfWhatThePlayerCouldSeeAndChangesNothingOfTheRun
             EXPECT_GT(half[2], half[0]); // a car is longer than it is wide
             // Cars drive along x, facing the way they go.
             const float yaw = c.at("yaw");
-            EXPECT_GT(std::sin(yaw * 3.14159265f / 180) * vel[0], 0.0f) << "car " << id << " at t=" << t;
-            if (auto it = lastX.find(id); it != lastX.end() && std::abs(pos[0] - it->second) > 3) ++laps;
+            EXPECT_GT(std::sin(yaw * 3.14159265f / 180) * vel[0], 0.0f)
+                << "car " << id << " at t=" << t;
+            if (auto it = lastX.find(id); it != lastX.end() && std::abs(pos[0] - it->second) > 3)
+                ++laps;
             lastX[id] = pos[0];
         }
         if (ids.empty()) ids = here;
@@ -95,14 +100,17 @@ TEST(ViewTrace, WritesEveryFrameOfWhatThePlayerCouldSeeAndChangesNothingOfTheRun
 }
 
 TEST(ViewTrace, AFileThatCannotBeWrittenIsOneClearErrorBeforeTheRun) {
-    const ShellOutcome r = shell(exe() + " sim --levels 0-1 --bot --seconds 2 --view-trace /nonexistent-dir/trace.jsonl");
+    const ShellOutcome r = shell(
+        exe() + " sim --levels 0-1 --bot --seconds 2 --view-trace /nonexistent-dir/trace.jsonl");
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.out.find("--view-trace"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("/nonexistent-dir/trace.jsonl"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("\"result\""), std::string::npos) << r.out;
-    const ShellOutcome scene = shell(exe() + " sim --scene StreetTest --seconds 1 --view-trace x.jsonl");
+    const ShellOutcome scene =
+        shell(exe() + " sim --scene StreetTest --seconds 1 --view-trace x.jsonl");
     EXPECT_EQ(scene.code, 2);
-    EXPECT_NE(scene.out.find("--view-trace goes with --levels or --count"), std::string::npos) << scene.out;
+    EXPECT_NE(scene.out.find("--view-trace goes with --levels or --count"), std::string::npos)
+        << scene.out;
 }
 
 } // namespace

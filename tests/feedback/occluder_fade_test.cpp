@@ -41,7 +41,9 @@ std::string fadeScene(float carX) {
     return buf;
 }
 
-float alphaOf(TestWorld& w, const char* path) { return w.get<MeshRenderer>(path)->materialAt(0)->color.a; }
+float alphaOf(TestWorld& w, const char* path) {
+    return w.get<MeshRenderer>(path)->materialAt(0)->color.a;
+}
 
 TEST(OccluderFade, ACarHidingTheWalkerFadesAndComesBackWhenItHasPassed) {
     TestWorld w;
@@ -75,7 +77,8 @@ TEST(OccluderFade, SightLinesThroughABox) {
         {"ending short of it", {0, 8, -9}, {0, 6, -6}, false},
         {"starting inside it", {1, 1, -3}, {0, 8, -9}, true},
     };
-    for (const Case& k : cases) EXPECT_EQ(OccluderFade::segmentHitsBox(bus, k.a, k.b), k.hits) << k.what;
+    for (const Case& k : cases)
+        EXPECT_EQ(OccluderFade::segmentHitsBox(bus, k.a, k.b), k.hits) << k.what;
 }
 
 } // namespace
