@@ -102,12 +102,15 @@ bool screenBox(const CameraView& view, glm::vec2 screen, const glm::vec3 k[8], g
         const glm::vec3 s = view.worldToScreen(k[i], screen);
         if (s.z <= view.nearClip) continue;
         front = true;
-        box = glm::vec4(glm::min(glm::vec2(box), glm::vec2(s)), glm::max(glm::vec2(box.z, box.w), glm::vec2(s)));
+        box = glm::vec4(glm::min(glm::vec2(box), glm::vec2(s)),
+                        glm::max(glm::vec2(box.z, box.w), glm::vec2(s)));
     }
     return front && box.z >= 0 && box.x <= screen.x && box.w >= 0 && box.y <= screen.y;
 }
 
-bool overlaps(const glm::vec4& a, const glm::vec4& b) { return a.x < b.z && b.x < a.z && a.y < b.w && b.y < a.w; }
+bool overlaps(const glm::vec4& a, const glm::vec4& b) {
+    return a.x < b.z && b.x < a.z && a.y < b.w && b.y < a.w;
+}
 } // namespace
 
 void CarEdgeMarkers::place() {
@@ -137,13 +140,14 @@ void CarEdgeMarkers::place() {
     // or on it; and the next street too when its kerb is as near (a narrow pavement between).
     size_t first = 0;
     // A lane counts as crossed a little past its far edge: a walker there may still sway back.
-    while (first < lanes.size() && lanes[first] + laneHalfWidth + 0.5f <= p.z) ++first;
+    while (first < lanes.size() && lanes[first] + laneHalfWidth + 0.5f <= p.z)
+        ++first;
     if (first == lanes.size()) return hideFrom(0);
     size_t begin = first;
     while (begin > 0 && lanes[begin] - lanes[begin - 1] <= 2 * laneHalfWidth + 0.6f) --begin;
     size_t end = first + 1;
-    while (end < lanes.size() &&
-           (lanes[end] - lanes[end - 1] <= 2 * laneHalfWidth + 0.6f || lanes[end] - laneHalfWidth - p.z <= kerbReach))
+    while (end < lanes.size() && (lanes[end] - lanes[end - 1] <= 2 * laneHalfWidth + 0.6f ||
+                                  lanes[end] - laneHalfWidth - p.z <= kerbReach))
         ++end;
     if (p.z < lanes[begin] - laneHalfWidth - kerbReach) return hideFrom(0);
 
@@ -178,7 +182,8 @@ void CarEdgeMarkers::place() {
         for (const glm::vec3& q : k) halfLength = std::max(halfLength, std::abs(q.x - c.x));
         const float arrival = std::max(0.0f, ahead - halfLength) / speed;
         const float clearIn = std::max(0.0f, *lane + laneHalfWidth - p.z) / pace;
-        const float horizon = std::min(maxWarnSeconds, std::max(minWarnSeconds, clearIn) + reactionSeconds);
+        const float horizon =
+            std::min(maxWarnSeconds, std::max(minWarnSeconds, clearIn) + reactionSeconds);
         // A car once marked stays marked until it is in view: a walker striding on shortens
         // the horizon faster than the car closes in, and the marker would blink out and back.
         const bool wasMarked = std::find(marked_.begin(), marked_.end(), m) != marked_.end();
@@ -192,7 +197,8 @@ void CarEdgeMarkers::place() {
         const int side = b.x < a.x ? -1 : 1;
         const float edgeX = side > 0 ? screen.x : 0.0f;
         const float y = a.y + (b.y - a.y) * (edgeX - a.x) / (b.x - a.x);
-        Canvas* canvas = markers.empty() || !markers[0] ? nullptr : placementOf(markers[0]->gameObject()).canvas;
+        Canvas* canvas =
+            markers.empty() || !markers[0] ? nullptr : placementOf(markers[0]->gameObject()).canvas;
         const float unit = canvas ? canvas->scaleFactor() : screen.y / 1920.0f;
         const float margin = edgeMargin * unit;
         nowMarked_.push_back(m);
@@ -208,7 +214,8 @@ void CarEdgeMarkers::place() {
         const float half = margin * (0.6f + 0.4f * mk.urgency);
         auto covers = [&](glm::vec2 at) {
             const glm::vec4 r(at - glm::vec2(half), at + glm::vec2(half));
-            return std::any_of(inView_.begin(), inView_.end(), [&](const glm::vec4& o) { return overlaps(r, o); });
+            return std::any_of(inView_.begin(), inView_.end(),
+                               [&](const glm::vec4& o) { return overlaps(r, o); });
         };
         bool placed = !covers(mk.screen);
         for (int step = 1; !placed && step <= 8; ++step)
@@ -221,9 +228,13 @@ void CarEdgeMarkers::place() {
             }
         if (!placed) continue;
         // Two cars of one lane on one side share a marker: the sooner one's.
-        auto same = std::find_if(shown_.begin(), shown_.end(), [&](const Marker& o) { return o.side == mk.side && o.lane == mk.lane; });
-        if (same == shown_.end()) shown_.push_back(mk);
-        else if (mk.seconds < same->seconds) *same = mk;
+        auto same = std::find_if(shown_.begin(), shown_.end(), [&](const Marker& o) {
+            return o.side == mk.side && o.lane == mk.lane;
+        });
+        if (same == shown_.end())
+            shown_.push_back(mk);
+        else if (mk.seconds < same->seconds)
+            *same = mk;
     }
     size_t used = 0;
     for (const Marker& mk : shown_) {
@@ -232,13 +243,16 @@ void CarEdgeMarkers::place() {
         if (!r) continue;
         ++used;
         if (!r->gameObject().activeSelf()) r->gameObject().SetActive(true);
-        if (Canvas* cv = placementOf(r->gameObject()).canvas) r->setAnchoredPosition(screenToCanvas(*cv, mk.screen));
+        if (Canvas* cv = placementOf(r->gameObject()).canvas)
+            r->setAnchoredPosition(screenToCanvas(*cv, mk.screen));
         // The arrow points the way the car drives, into the picture; it grows and reddens as the
         // car comes.
         r->transform().setLocalEulerAngles(glm::vec3(0, 0, mk.angle));
         r->transform().setLocalScale(glm::vec3(0.6f + 0.4f * mk.urgency));
         if (Image* img = r->gameObject().GetComponent<Image>())
-            img->color = glm::vec4(glm::mix(glm::vec3(0.98f, 0.72f, 0.18f), glm::vec3(0.93f, 0.2f, 0.16f), mk.urgency), 0.92f);
+            img->color = glm::vec4(
+                glm::mix(glm::vec3(0.98f, 0.72f, 0.18f), glm::vec3(0.93f, 0.2f, 0.16f), mk.urgency),
+                0.92f);
     }
     hideFrom(used);
 }

@@ -82,7 +82,8 @@ private:
     // Scratch, kept so that a frame of play allocates nothing.
     std::vector<float> lanes_;
     std::vector<glm::vec4> inView_; // screen boxes (min x, min y, max x, max y) of cars in view
-    std::vector<const CarMoverForworder*> marked_, nowMarked_; // cars marked in the last frame, in this one
+    std::vector<const CarMoverForworder*> marked_,
+        nowMarked_; // cars marked in the last frame, in this one
 };
 
 } // namespace jw

@@ -19,7 +19,8 @@ namespace {
 // cross at the walker's pace), a camera behind it as the levels frame it, and lanes of traffic
 // at z = 4 (one car, at car x, running the given way) and, with `busy`, three more cars in
 // lanes at z = 4 and z = 7.6.
-std::string markerLevel(float playerZ, float carX, int dir, float lapTime = 9.0f, bool busy = false) {
+std::string markerLevel(float playerZ, float carX, int dir, float lapTime = 9.0f,
+                        bool busy = false) {
     const float half = 34;
     char buf[8192];
     std::string more;
@@ -38,8 +39,8 @@ std::string markerLevel(float playerZ, float carX, int dir, float lapTime = 9.0f
     {"id":%d,"name":"Car%d","transform":{"position":[%g,0,%g],"rotation":[0,%d,0]},
      "components":[{"type":"BoxCollider","center":[0,0.8,0],"size":[1.9,1.6,4.2]},
        {"type":"CarMoverForworder","time":%g,"startPosition":{"ref":%d},"endPoisiton":{"ref":%d}}]})",
-                          e.id + 10, e.id, -half * e.dir, e.z, e.id + 20, e.id, half * e.dir, e.z, e.id, e.id, e.x, e.z,
-                          90 * e.dir, e.lap, e.id + 10, e.id + 20);
+                          e.id + 10, e.id, -half * e.dir, e.z, e.id + 20, e.id, half * e.dir, e.z,
+                          e.id, e.id, e.x, e.z, 90 * e.dir, e.lap, e.id + 10, e.id + 20);
             more += c;
         }
     }
@@ -63,7 +64,8 @@ std::string markerLevel(float playerZ, float carX, int dir, float lapTime = 9.0f
      "components":[{"type":"BoxCollider","center":[0,0.8,0],"size":[1.9,1.6,4.2]},
        {"type":"CarMoverForworder","time":%g,"startPosition":{"ref":11},"endPoisiton":{"ref":12}}]}%s]}
 ]})",
-                  playerZ, playerZ - 9, -half * dir, half * dir, carX, 90 * dir, lapTime, more.c_str());
+                  playerZ, playerZ - 9, -half * dir, half * dir, carX, 90 * dir, lapTime,
+                  more.c_str());
     return buf;
 }
 
@@ -76,7 +78,8 @@ bool carOnScreen(SceneObject& car, glm::vec2 screen, glm::vec4& box) {
     for (int i = 0; i < 8; ++i) {
         const glm::vec3 k((i & 1) ? 0.95f : -0.95f, (i & 2) ? 1.6f : 0.0f, (i & 4) ? 2.1f : -2.1f);
         const glm::vec3 s = view.worldToScreen(t.position() + t.rotation() * k, screen);
-        box = glm::vec4(glm::min(glm::vec2(box), glm::vec2(s)), glm::max(glm::vec2(box.z, box.w), glm::vec2(s)));
+        box = glm::vec4(glm::min(glm::vec2(box), glm::vec2(s)),
+                        glm::max(glm::vec2(box.z, box.w), glm::vec2(s)));
     }
     return box.z >= 0 && box.x <= screen.x && box.w >= 0 && box.y <= screen.y;
 }
@@ -200,7 +203,8 @@ TEST(EdgeMarkers, OnABusyStreetStandOnTheirLanesEntryEdgeAndNeverOverACarInView)
                 glm::vec4 b;
                 const bool inView = carOnScreen(*c, {540, 960}, b);
                 if (inView)
-                    EXPECT_FALSE(r.x < b.z && b.x < r.z && r.y < b.w && b.y < r.w) << "frame " << i << ": over " << c->name();
+                    EXPECT_FALSE(r.x < b.z && b.x < r.z && r.y < b.w && b.y < r.w)
+                        << "frame " << i << ": over " << c->name();
                 laneOffScreen |= !inView && std::abs(c->transform().position().z - m.laneZ) < 0.5f;
             }
             EXPECT_TRUE(laneOffScreen) << "frame " << i;
