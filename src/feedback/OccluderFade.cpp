@@ -19,26 +19,43 @@
 
 namespace jw {
 
-bool OccluderFade::segmentHitsBox(const BoxCollider& box, glm::vec3 a, glm::vec3 b) {
-    const Transform& t = box.transform();
-    const glm::quat inv = glm::inverse(t.rotation());
-    const glm::vec3 scale = glm::max(glm::abs(t.lossyScale()), glm::vec3(1e-6f));
-    const glm::vec3 la = inv * (a - t.position()) / scale - box.center;
-    const glm::vec3 lb = inv * (b - t.position()) / scale - box.center;
-    const glm::vec3 half = box.size * 0.5f, d = lb - la;
-    float t0 = 0, t1 = 1;
-    for (int k = 0; k < 3; ++k) {
-        if (std::abs(d[k]) < 1e-8f) {
-            if (std::abs(la[k]) > half[k]) return false;
-            continue;
-        }
-        float u0 = (-half[k] - la[k]) / d[k], u1 = (half[k] - la[k]) / d[k];
-        if (u0 > u1) std::swap(u0, u1);
-        t0 = std::max(t0, u0);
-        t1 = std::min(t1, u1);
-        if (t0 > t1) return false;
+namespace {
+// A box's own frame: world points into the box's local space, centred on the box.
+struct BoxFrame {
+    glm::quat inv;
+    glm::vec3 origin, scale, center, half;
+    explicit BoxFrame(const BoxCollider& box) {
+        const Transform& t = box.transform();
+        inv = glm::inverse(t.rotation());
+        origin = t.position();
+        scale = glm::max(glm::abs(t.lossyScale()), glm::vec3(1e-6f));
+        center = box.center;
+        half = box.size * 0.5f;
     }
-    return true;
+    glm::vec3 local(glm::vec3 p) const { return inv * (p - origin) / scale - center; }
+    // The segment from a to b (local) through the box: slabs, one axis at a time.
+    bool hits(glm::vec3 la, glm::vec3 lb) const {
+        const glm::vec3 d = lb - la;
+        float t0 = 0, t1 = 1;
+        for (int k = 0; k < 3; ++k) {
+            if (std::abs(d[k]) < 1e-8f) {
+                if (std::abs(la[k]) > half[k]) return false;
+                continue;
+            }
+            float u0 = (-half[k] - la[k]) / d[k], u1 = (half[k] - la[k]) / d[k];
+            if (u0 > u1) std::swap(u0, u1);
+            t0 = std::max(t0, u0);
+            t1 = std::min(t1, u1);
+            if (t0 > t1) return false;
+        }
+        return true;
+    }
+};
+} // namespace
+
+bool OccluderFade::segmentHitsBox(const BoxCollider& box, glm::vec3 a, glm::vec3 b) {
+    const BoxFrame f(box);
+    return f.hits(f.local(a), f.local(b));
 }
 
 void OccluderFade::refresh() {
@@ -67,8 +84,13 @@ void OccluderFade::refresh() {
         t.object = Ref<SceneObject>(o);
         std::vector<BoxCollider*> boxes;
         o->GetComponents(boxes);
+        const glm::vec3 scale = glm::abs(o->transform().lossyScale());
         for (BoxCollider* b : boxes)
-            if (!b->isTrigger) t.boxes.emplace_back(b);
+            if (!b->isTrigger) {
+                t.boxes.emplace_back(b);
+                t.reach = std::max(t.reach, glm::length(b->center * scale) +
+                                                glm::length(b->size * scale) * 0.5f);
+            }
         std::vector<MeshRenderer*> renderers;
         o->GetComponentsInChildren(renderers);
         for (MeshRenderer* r : renderers) {
@@ -108,18 +130,33 @@ void OccluderFade::LateUpdate() {
     if (eyesOn_.empty()) return;
     const glm::vec3 eye = cam->view().position;
     const float step = fadeSeconds > 0 ? Time::deltaTime() / fadeSeconds : 1.0f;
+    // Only what stands between the camera and the walker along z can hide it: most of a level's
+    // traffic is out ahead.
+    float nearZ = eye.z, farZ = eye.z;
+    for (const glm::vec3& p : eyesOn_) {
+        nearZ = std::min(nearZ, p.z);
+        farZ = std::max(farZ, p.z);
+    }
     for (Target& t : targets_) {
         if (!t.object || !t.object->activeInHierarchy()) continue;
+        const float z = t.object->transform().position().z;
         bool hides = false;
-        for (const auto& box : t.boxes)
-            if (BoxCollider* b = box.get())
+        if (z - t.reach <= farZ && z + t.reach >= nearZ)
+            for (const auto& box : t.boxes) {
+                BoxCollider* b = box.get();
+                if (!b || hides) continue;
+                const BoxFrame f(*b);
+                const glm::vec3 le = f.local(eye);
+                // Short of each part: a car touching the walker does not hide it.
                 for (const glm::vec3& p : eyesOn_) {
-                    // Short of the part itself: a car touching the walker is no screen before it.
                     const glm::vec3 d = p - eye;
                     const float len = glm::length(d);
-                    if (!hides && len > 1 && segmentHitsBox(*b, eye, p - d * (0.5f / len)))
+                    if (len > 1 && f.hits(le, f.local(p - d * (0.5f / len)))) {
                         hides = true;
+                        break;
+                    }
                 }
+            }
         const float goal = hides ? alpha : 1.0f;
         if (t.shown == goal) continue;
         t.shown = goal < t.shown ? std::max(goal, t.shown - step * (1 - alpha))

@@ -33,6 +33,7 @@ private:
     struct Target {
         Ref<SceneObject> object;
         std::vector<Ref<BoxCollider>> boxes;
+        float reach = 0; // m from the object's origin that its boxes reach at the most
         std::vector<Ref<MeshRenderer>> renderers;
         std::vector<float> baseAlpha; // per renderer and material, as authored
         float shown = 1;              // the alpha share drawn now

@@ -153,14 +153,22 @@ void CarEdgeMarkers::place() {
 
     const glm::vec2 screen = glm::max(glm::vec2(Input::screenSize()), glm::vec2(1));
     const CameraView view = cam->view();
-    // Every car in view, whatever its lane: a marker is never drawn over one.
-    inView_.clear();
-    for (const auto& ref : cars_)
-        if (CarMoverForworder* m = ref.get(); m && m->isActiveAndEnabled()) {
-            glm::vec3 k[8];
-            corners(*m, k);
-            if (glm::vec4 box; screenBox(view, screen, k, box)) inView_.push_back(box);
+    // Every car in view, whatever its lane: a marker is never drawn over one. Found once a
+    // frame, and only when there is a marker to place.
+    bool inViewKnown = false;
+    auto carsInView = [&]() -> const std::vector<glm::vec4>& {
+        if (!inViewKnown) {
+            inViewKnown = true;
+            inView_.clear();
+            for (const auto& ref : cars_)
+                if (CarMoverForworder* m = ref.get(); m && m->isActiveAndEnabled()) {
+                    glm::vec3 k[8];
+                    corners(*m, k);
+                    if (glm::vec4 box; screenBox(view, screen, k, box)) inView_.push_back(box);
+                }
         }
+        return inView_;
+    };
     for (const auto& ref : cars_) {
         CarMoverForworder* m = ref.get();
         if (!m || !m->isActiveAndEnabled() || !m->startPosition || !m->endPoisiton || !(m->time > 0)) continue;
@@ -214,7 +222,8 @@ void CarEdgeMarkers::place() {
         const float half = margin * (0.6f + 0.4f * mk.urgency);
         auto covers = [&](glm::vec2 at) {
             const glm::vec4 r(at - glm::vec2(half), at + glm::vec2(half));
-            return std::any_of(inView_.begin(), inView_.end(),
+            const std::vector<glm::vec4>& seen = carsInView();
+            return std::any_of(seen.begin(), seen.end(),
                                [&](const glm::vec4& o) { return overlaps(r, o); });
         };
         bool placed = !covers(mk.screen);
