@@ -99,6 +99,42 @@ TEST(ViewTrace, WritesEveryFrameOfWhatThePlayerCouldSeeAndChangesNothingOfTheRun
     EXPECT_GT(markerFrames, 0u);
 }
 
+TEST(ViewTrace, TheCheckerPassesTheGameAndCatchesMarkersOnTheWrongEdge) {
+    if (shell("python3 --version").code != 0)
+        GTEST_SKIP() << "no python3 for tools/check_view_trace.py";
+    TempDir d;
+    const std::string file = d.path() + "/trace.jsonl", flipped = d.path() + "/flipped.jsonl";
+    // The human bot waits at a kerb of 2-5 while markers come and go.
+    ASSERT_EQ(
+        shell(
+            exe() +
+            " sim --levels 2-5 --bot human --seed 1 --ads none --seconds 12 --quiet --view-trace " +
+            file)
+            .code,
+        0);
+    const std::string checker = "python3 " JW_SOURCE_DIR "/tools/check_view_trace.py ";
+    const ShellOutcome good = shell(checker + file + " --kerb 3");
+    EXPECT_EQ(good.code, 0) << good.out;
+    EXPECT_NE(good.out.find(": ok:"), std::string::npos) << good.out;
+    // The same run with every marker moved to the other edge.
+    std::ifstream in(file);
+    std::ofstream out(flipped);
+    size_t markers = 0;
+    for (std::string line; std::getline(in, line);) {
+        nlohmann::json f = nlohmann::json::parse(line);
+        for (auto& m : f["markers"]) {
+            m["side"] = -m["side"].get<int>();
+            ++markers;
+        }
+        out << f.dump() << "\n";
+    }
+    out.close();
+    ASSERT_GT(markers, 0u);
+    const ShellOutcome bad = shell(checker + flipped + " --kerb 3");
+    EXPECT_EQ(bad.code, 1) << bad.out;
+    EXPECT_NE(bad.out.find("whose cars come in by side"), std::string::npos) << bad.out;
+}
+
 TEST(ViewTrace, AFileThatCannotBeWrittenIsOneClearErrorBeforeTheRun) {
     const ShellOutcome r = shell(
         exe() + " sim --levels 0-1 --bot --seconds 2 --view-trace /nonexistent-dir/trace.jsonl");
