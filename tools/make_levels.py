@@ -288,12 +288,28 @@ def scenery(lv, z_end, streets):
 # side. The walker stays about a tenth of the screen tall or more.
 CAMERA = dict(follow=(-3.0, 8.0, -9.0), look=(2.2, 0.0, 4.5), fov=60)
 
+# [SECTION] Per-level framing
+# Each level's camera fields over CAMERA (or HOP_CAMERA): follow offset, aim offset and field of
+# view; the two offsets' x set the yaw. A street level's framing shows as much road as it can
+# while the walker stays at least 1/12 of a portrait screen tall: pulled back from CAMERA by a
+# tenth, the walker is 0.087 of a 540 x 960 screen at the least and cars are in the picture 0.92 s
+# (median) before they reach the walker's line, where CAMERA gives 0.85 s. Turning the camera
+# further to the right (more of the lane from the right through the depth) lost more on the left
+# than it won on the right. `tools/check_view_trace.py` on a `sim --view-trace` run prints both
+# figures.
+_STREET_FRAMING = dict(follow=(-3.3, 8.8, -9.9))
+FRAMING = {name: _STREET_FRAMING for name in (
+    "Level_0_1", "Level_0_2", "Level_0_4", "Level_0_5", "Level_1_1", "Level_1_2", "Level_1_4", "Level_1_5",
+    "Level_2_1", "Level_2_2", "Level_2_4", "Level_2_5")}
+# Cars, buses and sliding walls between the camera and the walker fade while they hide it.
+OCCLUDER_FADE = {"type": "OccluderFade", "alpha": 0.35, "fadeSeconds": 0.15}
+
 
 def add_camera_rig(lv, camera=None):
-    c = dict(CAMERA, **(camera or {}))
+    c = {**CAMERA, **(camera or {}), **FRAMING.get(lv.name, {})}
     fov = c["fov"]
     cam = lv.add(obj("Main Camera", tag="MainCamera", pos=(0, 8, -8), rot=(30, 0, 0),
-                     components=[{"type": "Camera", "fieldOfView": fov, "farClipPlane": 300}]))
+                     components=[{"type": "Camera", "fieldOfView": fov, "farClipPlane": 300}, dict(OCCLUDER_FADE)]))
     vcam = lv.add(obj("CM vcam", pos=(0, 8, -8), rot=(30, 0, 0), components=[{
         "type": "VirtualCamera", "priority": 10, "lens": {"FieldOfView": fov},
         "followStage": {"enabled": True, "followOffset": list(c["follow"]), "damping": [0.6, 0.8, 0.4]},

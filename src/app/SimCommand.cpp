@@ -12,7 +12,8 @@
 //                                                   a fail, offers and videos per --ads
 // Common: [--seconds S] per level (timeout), [--seed N], [--data-dir DIR] (default: settings in
 // memory), [--ads video|instant|none], [--ab MapAndBonus=on|off], [--size WxH] (the screen the
-// human bot sees, 540x960 by default), [--quiet] (no warnings on stderr; errors still show).
+// human bot sees, 540x960 by default), [--quiet] (no warnings on stderr; errors still show),
+// [--view-trace FILE] (what the player could see, a JSON line per frame: app/ViewTrace.h).
 //
 // Exit codes: 0; 1 when the run finished but its progress could not be saved (the `next` line
 // then names the progress the file still holds); 2 when a scene cannot be loaded (the engine's
@@ -30,6 +31,7 @@
 #include "app/LoadFailureWatch.h"
 #include "app/Replay.h"
 #include "app/Session.h"
+#include "app/ViewTrace.h"
 #include "app/WindowLoop.h"
 #include "level/LevelManager.h"
 #include "level/PlayerStatusManager.h"
@@ -194,7 +196,8 @@ constexpr const char* kRetry = "Canvas/LosePanal/Card/Retry";
 // Where each frame's input comes from: the bot (written down when recording), or a replay.
 class Frames {
 public:
-    Frames(const Run& run, ReplayRecorder* rec, ReplayReader* replay) : rec_(rec), replay_(replay) {
+    Frames(const Run& run, ReplayRecorder* rec, ReplayReader* replay, ViewTrace* trace = nullptr)
+        : rec_(rec), replay_(replay), trace_(trace) {
         BotOptions o = run.botOptions;
         if (rec) o.hands = rec->hands();
         hands_ = o.hands;
@@ -214,6 +217,7 @@ public:
             if (rec_) rec_->frame(dt);
         }
         Engine::get().runFrame(dt);
+        if (trace_) trace_->frame();
         // Sounds run their course as with a device, so finished voices free their slots.
         Audio::update(dt);
         if (loads_.failed()) throw SceneLoadFailed{};
@@ -245,6 +249,7 @@ public:
 private:
     ReplayRecorder* rec_;
     ReplayReader* replay_;
+    ViewTrace* trace_;
     std::shared_ptr<BotHands> hands_;
     std::unique_ptr<Bot> bot_;
     bool windowKeys_ = false;
@@ -363,7 +368,7 @@ void replayWindowRun(ReplayReader& replay, Frames& frame) {
 
 int simCommand(const Args& args) {
     OptionReader r(args);
-    std::string scene, levels, record, replayFile;
+    std::string scene, levels, record, replayFile, viewTrace;
     long count = 0;
     Run run;
     bool secondsGiven = false;
@@ -389,6 +394,7 @@ int simCommand(const Args& args) {
         else if (o == "--ab") session.ab = r.value(o);
         else if (o == "--record") record = r.value(o);
         else if (o == "--replay") replayFile = r.value(o);
+        else if (o == "--view-trace") viewTrace = r.value(o);
         else throw UsageError("unknown option " + o);
     }
     std::unique_ptr<ReplayReader> replay;
@@ -411,6 +417,7 @@ int simCommand(const Args& args) {
         if (!scene.empty()) {
             if (!levels.empty() || count) throw UsageError("--scene runs one scene; leave out --levels and --count");
             if (!record.empty()) throw UsageError("--record goes with --levels or --count");
+            if (!viewTrace.empty()) throw UsageError("--view-trace goes with --levels or --count");
             return sceneOnly(scene, secondsGiven ? run.seconds : 10, long(session.seed));
         }
         if (levels.empty() && !count)
@@ -438,8 +445,10 @@ int simCommand(const Args& args) {
         rec = std::make_unique<ReplayRecorder>(record, std::move(h));
     }
     run.botOptions.answerEndPanels = count != 0;
+    std::unique_ptr<ViewTrace> trace;
+    if (!viewTrace.empty()) trace = std::make_unique<ViewTrace>(viewTrace);
     try {
-        Frames frames(run, rec.get(), replay.get());
+        Frames frames(run, rec.get(), replay.get(), trace.get());
         if (replay && replay->header().command != "sim") replayWindowRun(*replay, frames);
         else if (count) playCount(count, run, frames);
         else playLevels(scenes, run, frames);
@@ -455,6 +464,7 @@ int simCommand(const Args& args) {
     }
     const int status = endSessionStatus("sim");
     if (rec && !rec->close()) throw UsageError("--record: could not write the whole replay");
+    if (trace && !trace->close()) throw UsageError("--view-trace: could not write the whole trace to " + viewTrace);
     if (status) return status;
     return 0;
 }
@@ -462,7 +472,7 @@ int simCommand(const Args& args) {
 const CommandRegistrar reg("sim",
                            "sim --levels all|C-N[,C-N...] | --count N [--bot [human|reckless|idle]] [--attempts N] "
                            "[--seconds S] [--seed N] [--data-dir DIR] [--ads video|instant|none] "
-                           "[--ab MapAndBonus=on|off] [--size WxH] [--record FILE] [--quiet]\n"
+                           "[--ab MapAndBonus=on|off] [--size WxH] [--record FILE] [--view-trace FILE] [--quiet]\n"
                            "  jaywalk sim --replay FILE\n"
                            "  jaywalk sim --scene NAME [--seconds S] [--seed N]",
                            simCommand);

@@ -7,6 +7,7 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/reflect/Reflect.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
 #include "player/ChikenMove.h"
 #include "player/PlayerSkinControlManger.h"
@@ -23,6 +24,14 @@ namespace jw {
 namespace {
 CarEdgeMarkers* g_live = nullptr;
 const std::vector<CarEdgeMarkers::Marker> kNone;
+
+// The markers are placed after the camera brain has moved the camera for the frame, so that
+// they are worked out from the very picture they are drawn over.
+struct MarkerPass final : EngineSystem {
+    void lateUpdate() override {
+        if (g_live) g_live->place();
+    }
+} g_pass;
 
 // The body's box corners in the world, from the car's own solid collider (or a car-sized box).
 void corners(CarMoverForworder& m, glm::vec3 out[8]) {
@@ -44,6 +53,7 @@ const std::vector<CarEdgeMarkers::Marker>& CarEdgeMarkers::shown() { return g_li
 
 void CarEdgeMarkers::Awake() {
     g_live = this;
+    Engine::get().addSystem(&g_pass);
     hideFrom(0);
 }
 
@@ -82,8 +92,32 @@ void CarEdgeMarkers::hideFrom(size_t i) {
         if (RectTransform* r = markers[i].get(); r && r->gameObject().activeSelf()) r->gameObject().SetActive(false);
 }
 
-void CarEdgeMarkers::LateUpdate() {
+namespace {
+// The screen box of a car's body, or false when no part of it is in front of the camera and
+// inside the picture.
+bool screenBox(const CameraView& view, glm::vec2 screen, const glm::vec3 k[8], glm::vec4& box) {
+    box = glm::vec4(1e9f, 1e9f, -1e9f, -1e9f);
+    bool front = false;
+    for (int i = 0; i < 8; ++i) {
+        const glm::vec3 s = view.worldToScreen(k[i], screen);
+        if (s.z <= view.nearClip) continue;
+        front = true;
+        box = glm::vec4(glm::min(glm::vec2(box), glm::vec2(s)),
+                        glm::max(glm::vec2(box.z, box.w), glm::vec2(s)));
+    }
+    return front && box.z >= 0 && box.x <= screen.x && box.w >= 0 && box.y <= screen.y;
+}
+
+bool overlaps(const glm::vec4& a, const glm::vec4& b) {
+    return a.x < b.z && b.x < a.z && a.y < b.w && b.y < a.w;
+}
+} // namespace
+
+void CarEdgeMarkers::place() {
     shown_.clear();
+    marked_.swap(nowMarked_); // last frame's marked cars; this frame's are found afresh
+    nowMarked_.clear();
+    if (!isActiveAndEnabled()) return;
     refresh();
     LevelManager* lm = LevelManager::instance.get();
     Camera* cam = Camera::main();
@@ -103,20 +137,38 @@ void CarEdgeMarkers::LateUpdate() {
         }
     std::sort(lanes.begin(), lanes.end());
     // The street the player is at: the first one not yet crossed, if the player is at its kerb
-    // or on it.
+    // or on it; and the next street too when its kerb is as near (a narrow pavement between).
     size_t first = 0;
-    while (first < lanes.size() && lanes[first] + laneHalfWidth <= p.z) ++first;
+    // A lane counts as crossed a little past its far edge: a walker there may still sway back.
+    while (first < lanes.size() && lanes[first] + laneHalfWidth + 0.5f <= p.z)
+        ++first;
     if (first == lanes.size()) return hideFrom(0);
     size_t begin = first;
     while (begin > 0 && lanes[begin] - lanes[begin - 1] <= 2 * laneHalfWidth + 0.6f) --begin;
     size_t end = first + 1;
-    while (end < lanes.size() && lanes[end] - lanes[end - 1] <= 2 * laneHalfWidth + 0.6f) ++end;
+    while (end < lanes.size() && (lanes[end] - lanes[end - 1] <= 2 * laneHalfWidth + 0.6f ||
+                                  lanes[end] - laneHalfWidth - p.z <= kerbReach))
+        ++end;
     if (p.z < lanes[begin] - laneHalfWidth - kerbReach) return hideFrom(0);
 
     const glm::vec2 screen = glm::max(glm::vec2(Input::screenSize()), glm::vec2(1));
     const CameraView view = cam->view();
-    Canvas* canvas = nullptr;
-    size_t used = 0;
+    // Every car in view, whatever its lane: a marker is never drawn over one. Found once a
+    // frame, and only when there is a marker to place.
+    bool inViewKnown = false;
+    auto carsInView = [&]() -> const std::vector<glm::vec4>& {
+        if (!inViewKnown) {
+            inViewKnown = true;
+            inView_.clear();
+            for (const auto& ref : cars_)
+                if (CarMoverForworder* m = ref.get(); m && m->isActiveAndEnabled()) {
+                    glm::vec3 k[8];
+                    corners(*m, k);
+                    if (glm::vec4 box; screenBox(view, screen, k, box)) inView_.push_back(box);
+                }
+        }
+        return inView_;
+    };
     for (const auto& ref : cars_) {
         CarMoverForworder* m = ref.get();
         if (!m || !m->isActiveAndEnabled() || !m->startPosition || !m->endPoisiton || !(m->time > 0)) continue;
@@ -138,44 +190,78 @@ void CarEdgeMarkers::LateUpdate() {
         for (const glm::vec3& q : k) halfLength = std::max(halfLength, std::abs(q.x - c.x));
         const float arrival = std::max(0.0f, ahead - halfLength) / speed;
         const float clearIn = std::max(0.0f, *lane + laneHalfWidth - p.z) / pace;
-        if (arrival > std::max(minWarnSeconds, clearIn) + reactionSeconds) continue;
-        // On screen when any corner of its body is in front of the camera and inside the picture.
-        bool seen = false;
-        for (const glm::vec3& q : k) {
-            const glm::vec3 s = view.worldToScreen(q, screen);
-            if (s.z > view.nearClip && s.x >= 0 && s.x <= screen.x && s.y >= 0 && s.y <= screen.y) seen = true;
-        }
-        if (seen) continue;
-        // Where the lane meets the screen edge on the side the car comes from: the lane through
-        // the player's crossing and a point towards the car, both in front of the camera.
-        const int side = c.x >= p.x ? 1 : -1;
+        const float horizon =
+            std::min(maxWarnSeconds, std::max(minWarnSeconds, clearIn) + reactionSeconds);
+        // A car once marked stays marked until it is in view: a walker striding on shortens
+        // the horizon faster than the car closes in, and the marker would blink out and back.
+        const bool wasMarked = std::find(marked_.begin(), marked_.end(), m) != marked_.end();
+        if (arrival > horizon && !(wasMarked && arrival <= maxWarnSeconds)) continue;
+        if (glm::vec4 box; screenBox(view, screen, k, box)) continue;
+        // The car comes in along its lane from behind its direction of travel: the side of the
+        // picture that part of the lane lies on, and the edge height where the lane meets it.
         const glm::vec3 a = view.worldToScreen(glm::vec3(p.x, 0, *lane), screen);
-        const glm::vec3 b = view.worldToScreen(glm::vec3(p.x + float(side) * 6.0f, 0, *lane), screen);
-        float y = screen.y * 0.5f;
-        if (a.z > view.nearClip && b.z > view.nearClip && std::abs(b.x - a.x) > 1e-3f) {
-            const float edgeX = side > 0 ? screen.x : 0.0f;
-            y = a.y + (b.y - a.y) * (edgeX - a.x) / (b.x - a.x);
-        }
-        if (!canvas) canvas = used < markers.size() && markers[used] ? placementOf(markers[used]->gameObject()).canvas : nullptr;
+        const glm::vec3 b = view.worldToScreen(glm::vec3(p.x - dir * 6.0f, 0, *lane), screen);
+        if (a.z <= view.nearClip || b.z <= view.nearClip || std::abs(b.x - a.x) < 1e-3f) continue;
+        const int side = b.x < a.x ? -1 : 1;
+        const float edgeX = side > 0 ? screen.x : 0.0f;
+        const float y = a.y + (b.y - a.y) * (edgeX - a.x) / (b.x - a.x);
+        Canvas* canvas =
+            markers.empty() || !markers[0] ? nullptr : placementOf(markers[0]->gameObject()).canvas;
         const float unit = canvas ? canvas->scaleFactor() : screen.y / 1920.0f;
         const float margin = edgeMargin * unit;
+        nowMarked_.push_back(m);
         Marker mk;
         mk.side = side;
         mk.lane = int(lane - lanes.begin());
         mk.laneZ = *lane;
+        mk.seconds = arrival;
+        mk.urgency = std::clamp(1.0f - arrival / std::max(horizon, 1e-3f), 0.0f, 1.0f);
+        mk.angle = glm::degrees(std::atan2(b.y - a.y, a.x - b.x));
         mk.screen = {side > 0 ? screen.x - margin : margin, std::clamp(y, margin * 2.5f, screen.y - margin * 2.5f)};
-        // Two cars of one lane on one side share a marker.
-        if (std::any_of(shown_.begin(), shown_.end(), [&](const Marker& o) { return o.side == mk.side && o.lane == mk.lane; }))
-            continue;
-        shown_.push_back(mk);
-        if (used < markers.size())
-            if (RectTransform* r = markers[used].get()) {
-                ++used;
-                if (!r->gameObject().activeSelf()) r->gameObject().SetActive(true);
-                if (Canvas* cv = placementOf(r->gameObject()).canvas) r->setAnchoredPosition(screenToCanvas(*cv, mk.screen));
-                // The arrow points the way the car drives, into the picture.
-                r->transform().setLocalEulerAngles(glm::vec3(0, 0, side > 0 ? 180.0f : 0.0f));
+        // Off any car in view: along the edge to the nearest free place, or not at all.
+        const float half = margin * (0.6f + 0.4f * mk.urgency);
+        auto covers = [&](glm::vec2 at) {
+            const glm::vec4 r(at - glm::vec2(half), at + glm::vec2(half));
+            const std::vector<glm::vec4>& seen = carsInView();
+            return std::any_of(seen.begin(), seen.end(),
+                               [&](const glm::vec4& o) { return overlaps(r, o); });
+        };
+        bool placed = !covers(mk.screen);
+        for (int step = 1; !placed && step <= 8; ++step)
+            for (float s : {-1.0f, 1.0f}) {
+                const glm::vec2 at(mk.screen.x, mk.screen.y + s * float(step) * half);
+                if (!placed && at.y >= half && at.y <= screen.y - half && !covers(at)) {
+                    mk.screen = at;
+                    placed = true;
+                }
             }
+        if (!placed) continue;
+        // Two cars of one lane on one side share a marker: the sooner one's.
+        auto same = std::find_if(shown_.begin(), shown_.end(), [&](const Marker& o) {
+            return o.side == mk.side && o.lane == mk.lane;
+        });
+        if (same == shown_.end())
+            shown_.push_back(mk);
+        else if (mk.seconds < same->seconds)
+            *same = mk;
+    }
+    size_t used = 0;
+    for (const Marker& mk : shown_) {
+        if (used >= markers.size()) break;
+        RectTransform* r = markers[used].get();
+        if (!r) continue;
+        ++used;
+        if (!r->gameObject().activeSelf()) r->gameObject().SetActive(true);
+        if (Canvas* cv = placementOf(r->gameObject()).canvas)
+            r->setAnchoredPosition(screenToCanvas(*cv, mk.screen));
+        // The arrow points the way the car drives, into the picture; it grows and reddens as the
+        // car comes.
+        r->transform().setLocalEulerAngles(glm::vec3(0, 0, mk.angle));
+        r->transform().setLocalScale(glm::vec3(0.6f + 0.4f * mk.urgency));
+        if (Image* img = r->gameObject().GetComponent<Image>())
+            img->color = glm::vec4(
+                glm::mix(glm::vec3(0.98f, 0.72f, 0.18f), glm::vec3(0.93f, 0.2f, 0.16f), mk.urgency),
+                0.92f);
     }
     hideFrom(used);
 }
@@ -187,6 +273,7 @@ JW_REGISTRATION {
         .field("walkSpeed", &CarEdgeMarkers::walkSpeed)
         .field("minWarnSeconds", &CarEdgeMarkers::minWarnSeconds)
         .field("reactionSeconds", &CarEdgeMarkers::reactionSeconds)
+        .field("maxWarnSeconds", &CarEdgeMarkers::maxWarnSeconds)
         .field("laneHalfWidth", &CarEdgeMarkers::laneHalfWidth)
         .field("kerbReach", &CarEdgeMarkers::kerbReach);
 }

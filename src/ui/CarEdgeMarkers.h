@@ -1,24 +1,28 @@
 #pragma once
 // Edge markers for traffic the player cannot see yet. In portrait the camera behind the walker
-// shows only a few metres of road to either side, while a car at 7 m/s needs several seconds'
+// shows only a few metres of road to either side, while a car at 7 m/s needs seconds of
 // warning. So, whenever the player is on the road or on the pavement facing a street (within
-// kerbReach of its kerb: the pavements between streets, and where a player decides to go), every
-// car that could reach
-// the player's crossing line before the player could walk clear of its lane, and whose body is
-// off screen, gets an arrow at the screen edge it comes from, at the height where its lane meets
-// that edge, pointing the way it drives.
+// kerbReach of its kerb: the pavements between streets, and where a player decides to go), a car
+// that will reach the player's crossing line within the horizon, and whose body is wholly off
+// screen, gets an arrow on the screen edge it will come in by, at the height where its lane
+// meets that edge, pointing the way it drives. A marker means "this car, now": it goes the frame
+// any part of the car is in the picture, and it is never drawn over a car in view.
 //
-// A car is "coming" when the time its front needs to reach the player's x (following its lap, so a car
-// that has just passed comes round again after its jump back to the lane start) is at most
-// max(minWarnSeconds, time for the player to clear the lane) + reactionSeconds. The walker
-// clears a lane at walkSpeed; the hop player at its own pace, a hop length per hop.
+// Arrival is the time the car's front needs to reach the player's x along its lap: a car that
+// has just passed comes round again after its jump back to the lane start, so it enters by the
+// side its lane starts on, whatever side it left by. The horizon is the time the player needs to
+// clear the lane (at walkSpeed; the hop player at its own pace) plus reactionSeconds, never under
+// minWarnSeconds + reactionSeconds and never over maxWarnSeconds: a marker always has its car
+// within a few seconds, so a player learns to trust it. The marker grows and turns from amber to
+// red as the car comes closer.
 //
 // The markers are a pool of interface objects under the canvas (authored in the interface
 // scene); unused ones are switched off. What is showing is public (shown()), holding only what
 // a marker shows: its side, its lane and where it sits on the screen.
 //
 //   {"type": "CarEdgeMarkers", "markers": [{"ref": 40, "component": "RectTransform"}, ...],
-//    "edgeMargin": 70, "walkSpeed": 1.3, "minWarnSeconds": 1.5, "reactionSeconds": 0.5}
+//    "edgeMargin": 70, "walkSpeed": 1.3, "minWarnSeconds": 1.5, "reactionSeconds": 0.5,
+//    "maxWarnSeconds": 2.8}
 
 #include "platform/core/Component.h"
 #include "platform/core/SceneObject.h"
@@ -41,6 +45,9 @@ public:
         int lane = 0;          // the lane's index in the level, counted from the start (nearest first)
         float laneZ = 0;       // where that lane runs (world z), as the road shows it
         glm::vec2 screen{0};   // window pixels, origin top left
+        float seconds = 0;     // until the car's front reaches the player's x
+        float angle = 0;       // degrees, the way the car drives on the screen (0: rightwards)
+        float urgency = 0;     // 0 at the horizon, 1 when the car is at the crossing
     };
 
     std::vector<Ref<RectTransform>> markers;
@@ -48,6 +55,7 @@ public:
     float walkSpeed = 1.3f;      // m/s, the figure's walking pace
     float minWarnSeconds = 1.5f;
     float reactionSeconds = 0.5f;
+    float maxWarnSeconds = 2.8f;
     float laneHalfWidth = 1.8f;  // m, half a lane's width on the road
     float kerbReach = 6.0f;      // m before a street's near edge from which its traffic is marked
 
@@ -56,7 +64,8 @@ public:
 
     void Awake() override;
     void OnDestroy() override;
-    void LateUpdate() override;
+    // Once a frame, after the camera has moved (an engine system calls it).
+    void place();
 
     // The player's position and the pace it crosses at (m/s), or false when there is no player
     // in the level.
@@ -70,7 +79,11 @@ private:
     Ref<ChikenMove> hop_;
     int refreshIn_ = 0;
     std::vector<Marker> shown_;
-    std::vector<float> lanes_; // scratch, kept so that a frame of play allocates nothing
+    // Scratch, kept so that a frame of play allocates nothing.
+    std::vector<float> lanes_;
+    std::vector<glm::vec4> inView_; // screen boxes (min x, min y, max x, max y) of cars in view
+    std::vector<const CarMoverForworder*> marked_,
+        nowMarked_; // cars marked in the last frame, in this one
 };
 
 } // namespace jw
