@@ -1,5 +1,5 @@
 #pragma once
-// The game's sound output: one mixer, fed either by the SDL audio device (48 kHz float stereo,
+// The game's sound output: one mixer and the master limiter after it, fed either by the SDL audio device (48 kHz float stereo,
 // mixed on SDL's audio thread) or, when no device opens (headless runs, CI, no sound card), by
 // the frame loop's update() so that voices still end on time and isPlaying() stays truthful.
 
@@ -19,6 +19,9 @@ public:
     static bool hasDevice();
 
     static Mixer& mixer();
+    // Takes the whole mix down over Mixer::pauseRampFrames and, with a device, waits until that
+    // has been heard: quitting ends on silence instead of a cut.
+    static void fadeOutBeforeExit();
     // Once per frame with the frame's real (unscaled) seconds. Without a device this moves the
     // voices on by that much time; with one it does nothing but let finished voices go.
     static void update(double realSeconds);

@@ -1,6 +1,8 @@
 #pragma once
 // The game's sounds, made in code at start-up: the background music loop and the short
-// effects. Each function returns a fresh 48 kHz clip; Sounds (Audio.h) caches them by name.
+// effects. Each function returns a fresh 48 kHz stereo clip, drawn at twice that rate and
+// filtered down (nothing above about 17 kHz), its DC removed and, for a one-shot, its ends faded
+// to silence; Sounds (Audio.h) caches them by name.
 
 #include "platform/audio/AudioClip.h"
 

@@ -120,17 +120,39 @@ TEST(Mixer, StaleIdsAndStealing) {
     EXPECT_FALSE(loops.play(constant(0.1f, 100))); // music and ambience are never cut off
 }
 
-TEST(Mixer, PauseHoldsPlace) {
+// Largest change between neighbouring left samples: what a click would show.
+float largestStep(const std::vector<float>& out) {
+    float step = 0;
+    for (size_t i = 2; i < out.size(); i += 2)
+        step = std::max(step, std::abs(out[i] - out[i - 2]));
+    return step;
+}
+
+// Pausing takes the mix down over a few tens of milliseconds instead of cutting it, then holds
+// every voice where it was; resuming brings it back up the same way.
+TEST(Mixer, PauseFadesOutHoldsPlaceAndFadesBackIn) {
     Mixer m;
-    VoiceId v = m.play(ramp(100));
+    VoiceId v = m.play(constant(0.5f, 48000));
     m.advance(10);
     m.setPaused(true);
-    auto out = mixFrames(m, 20);
-    EXPECT_FLOAT_EQ(out[0], 0.0f);
+    EXPECT_FALSE(m.silent()); // still fading
+    auto out = mixFrames(m, Mixer::pauseRampFrames + 600);
+    EXPECT_GT(out[0], 0.45f);
+    EXPECT_LT(largestStep(out), 0.5f * 2.0f / Mixer::pauseRampFrames);
+    EXPECT_FLOAT_EQ(out[out.size() - 2], 0.0f);
+    EXPECT_TRUE(m.silent());
+    const double held = m.position(v);
+    mixFrames(m, 1000);
+    m.advance(1000);
+    EXPECT_DOUBLE_EQ(m.position(v), held);
+
     m.setPaused(false);
-    out = mixFrames(m, 1);
-    EXPECT_FLOAT_EQ(out[0], 10.0f * step);
+    out = mixFrames(m, Mixer::pauseRampFrames + 10);
+    EXPECT_LT(out[0], 0.01f);
+    EXPECT_LT(largestStep(out), 0.5f * 2.0f / Mixer::pauseRampFrames);
+    EXPECT_FLOAT_EQ(out[(Mixer::pauseRampFrames + 5) * 2], 0.5f);
     EXPECT_TRUE(m.isPlaying(v));
+    EXPECT_GT(m.position(v), held);
 }
 
 TEST(Audio, WithoutDeviceVoicesStillEndOnTime) {

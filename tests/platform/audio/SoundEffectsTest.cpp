@@ -79,7 +79,7 @@ double rms(const AudioClip& c) {
 } // namespace
 
 // Every event the game plays has a sound, and every file is what the mixer is tuned for: 16-bit
-// mono PCM at 44.1 or 48 kHz with its peaks at or below -1 dBFS, so a designer's replacement
+// PCM at 44.1 or 48 kHz, mono or (for a sound that moves across) stereo, with its peaks at or below -1 dBFS, so a designer's replacement
 // that would clip or be converted on the fly is caught here.
 TEST(SoundEffects, ShippedTableCoversEveryEventWithWellFormedFiles) {
     TestWorld w;
@@ -104,7 +104,7 @@ TEST(SoundEffects, ShippedTableCoversEveryEventWithWellFormedFiles) {
             const WavInfo info = readWav(Assets::fullPath(clip.path()));
             ASSERT_TRUE(info.ok) << clip.path();
             EXPECT_EQ(info.format, 1) << clip.path();
-            EXPECT_EQ(info.channels, 1) << clip.path();
+            EXPECT_TRUE(info.channels == 1 || info.channels == 2) << clip.path();
             EXPECT_EQ(info.bits, 16) << clip.path();
             EXPECT_TRUE(info.rate == 44100 || info.rate == 48000) << clip.path();
             int peak = 0;
