@@ -144,6 +144,41 @@ TEST(SoundEffects, RepeatsInsideTheGapAreDroppedAndUnknownEventsAreQuiet) {
     EXPECT_FALSE(SoundEffects::Play("coin"));
 }
 
+// The interface scene is loaded again with each level; the click of the button that left the last
+// one and a click as the new one starts are still one click.
+TEST(SoundEffects, TheGapHoldsAcrossAReloadedInterfaceScene) {
+    TestWorld w;
+    w.load(kScene);
+    const float gap = w.get<SoundEffects>("Sfx")->table->find("click")->minInterval;
+    w.seconds(1);
+    EXPECT_TRUE(SoundEffects::Play("click"));
+    w.load(kScene);
+    EXPECT_FALSE(SoundEffects::Play("click"));
+    w.seconds(gap + 0.02);
+    EXPECT_TRUE(SoundEffects::Play("click"));
+}
+
+// Once the end sting has sounded, the level's own action (a coin still rolling in, a footstep of
+// the tumbling body) stays quiet; the interface's sounds go on, and the next level starts afresh.
+TEST(SoundEffects, AfterTheEndStingTheLevelsOwnEffectsAreQuietUntilTheNextLevel) {
+    for (const char* sting : {"win", "lose"}) {
+        SCOPED_TRACE(sting);
+        SoundEffects::seed(1); // a session of its own: the clock starts again
+        TestWorld w;
+        w.load(kScene);
+        w.seconds(1);
+        EXPECT_TRUE(SoundEffects::Play("coin"));
+        EXPECT_TRUE(SoundEffects::Play(sting));
+        w.seconds(0.5);
+        for (const char* action : {"coin", "step", "hop", "near_miss", "horn", "hit"})
+            EXPECT_FALSE(SoundEffects::Play(action)) << action;
+        for (const char* ui : {"click", "star", "unlock"})
+            EXPECT_TRUE(SoundEffects::Play(ui)) << ui;
+        w.load(kScene);
+        EXPECT_TRUE(SoundEffects::Play("coin"));
+    }
+}
+
 // A designer's typo in the table stops the interface scene from loading, with one message that
 // names the table, the entry and the missing file.
 TEST(SoundEffects, AMissingClipNamesTheTableTheEntryAndTheFile) {

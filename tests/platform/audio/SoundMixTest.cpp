@@ -129,3 +129,49 @@ TEST(SoundMix, TheShippedBalancePutsTheFeedbackOverTheMusic) {
     for (const char* event : {"near_miss", "horn", "hit", "win", "lose", "click"})
         std::printf("%s %.1f\n", event, level(event) - musicLevel);
 }
+
+// Everything at once over the music, through the path the sound card and `shot --audio` take:
+// far more than full scale summed, and still under -1 dBFS coming out, with the music ducked
+// under the stings and back after them, and a pause in the middle that fades instead of cutting.
+TEST(SoundMix, APileUpOfEveryEffectOverTheMusicStaysUnderFullScale) {
+    setenv("JW_AUDIO", "none", 1);
+    TestWorld w;
+    w.load(kScene);
+    SoundEffects::seed(3);
+    Audio::mixer().stopAll();
+    Audio::update(0.1);
+    const AudioClipPtr music = Sounds::get("music");
+    Audio::play(music, {.volume = authoredMusicVolume(), .loop = true, .bus = AudioBus::Music});
+    Audio::startCapture(6);
+    float duckUnderStings = 1;
+    for (int frame = 0; frame < 360; ++frame) {
+        if (frame == 60 || frame == 62)
+            for (const char* e :
+                 {"coin", "near_miss", "horn", "hit", "star", "unlock", "step", "hop", "click"})
+                SoundEffects::Play(e, frame == 60 ? -0.8f : 0.8f);
+        if (frame == 61) SoundEffects::Play("win");
+        if (frame == 90) duckUnderStings = Audio::mixer().musicDuck();
+        if (frame == 240) Audio::mixer().setPaused(true);
+        if (frame == 270) Audio::mixer().setPaused(false);
+        w.frame();
+        Audio::update(TestWorld::kFrame);
+    }
+    const AudioClip mix = Audio::takeCapture();
+    Audio::mixer().stopAll();
+    EXPECT_LE(measure::peak(mix), Limiter::ceiling);
+    EXPECT_GT(measure::peak(mix), 0.5f); // it was a pile-up
+    EXPECT_LT(duckUnderStings, 0.5f);
+    EXPECT_GT(Audio::mixer().musicDuck(), 0.95f);
+    // Around the pause, the output moves no faster than the music itself does elsewhere.
+    auto largestStep = [&](size_t from, size_t to) {
+        float step = 0;
+        for (size_t i = std::max<size_t>(from, 1); i < to; ++i)
+            step = std::max(step, std::abs(mix.samples[i * 2] - mix.samples[(i - 1) * 2]));
+        return step;
+    };
+    const size_t perFrame = Mixer::sampleRate / 60;
+    EXPECT_LE(largestStep(240 * perFrame, 300 * perFrame),
+              largestStep(150 * perFrame, 230 * perFrame));
+    for (float s : mix.samples)
+        ASSERT_TRUE(std::isfinite(s));
+}
