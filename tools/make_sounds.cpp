@@ -17,7 +17,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,29 +79,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     const float peak = std::pow(10.0f, -1.5f / 20.0f);
-    struct Sound {
-        const char* name;
-        std::function<std::shared_ptr<AudioClip>()> make;
-        bool stereo = false;
-    };
-    const std::vector<Sound> sounds = {
-        {"coin_1", synth::coin},
-        {"coin_2", synth::coinAlt},
-        {"near_miss", synth::nearMiss, true},
-        {"hit", synth::hit},
-        {"step_1", [] { return synth::step(0); }},
-        {"step_2", [] { return synth::step(1); }},
-        {"step_3", [] { return synth::step(2); }},
-        {"hop", synth::hop},
-        {"win", synth::win},
-        {"lose", synth::lose},
-        {"click", synth::click},
-        {"star", synth::star},
-        {"unlock", synth::unlock},
-        {"horn_1", [] { return synth::horn(0); }},
-        {"horn_2", [] { return synth::horn(1); }},
-    };
-    for (const Sound& s : sounds) {
+    for (const synth::EffectFile& s : synth::effectFiles()) {
         const std::string path = folder + "/" + s.name + ".wav";
         if (!atPeak(s.make(), peak, s.stereo)->saveWav(path)) {
             std::fprintf(stderr, "make_sounds: %s: cannot write\n", path.c_str());

@@ -715,4 +715,25 @@ std::shared_ptr<AudioClip> horn(int variant) {
     return tr.finish("horn", 0.7f, 1.4f);
 }
 
+const std::vector<EffectFile>& effectFiles() {
+    static const std::vector<EffectFile> files = {
+        {"coin_1", coin},
+        {"coin_2", coinAlt},
+        {"near_miss", nearMiss, true},
+        {"hit", hit},
+        {"step_1", [] { return step(0); }},
+        {"step_2", [] { return step(1); }},
+        {"step_3", [] { return step(2); }},
+        {"hop", hop},
+        {"win", win},
+        {"lose", lose},
+        {"click", click},
+        {"star", star},
+        {"unlock", unlock},
+        {"horn_1", [] { return horn(0); }},
+        {"horn_2", [] { return horn(1); }},
+    };
+    return files;
+}
+
 } // namespace jw::synth

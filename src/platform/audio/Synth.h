@@ -7,6 +7,7 @@
 #include "platform/audio/AudioClip.h"
 
 #include <memory>
+#include <vector>
 
 namespace jw::synth {
 
@@ -27,5 +28,14 @@ std::shared_ptr<AudioClip> hop();      // springy rising "boing"
 std::shared_ptr<AudioClip> unlock();   // rising bell run ending in a sparkle
 // A car horn, two detuned reeds through a nasal filter. Variants are different cars.
 std::shared_ptr<AudioClip> horn(int variant);
+
+// The effects tools/make_sounds writes into assets/audio, by file name (without ".wav"). Most are
+// kept mono; those whose movement is part of the sound keep both channels.
+struct EffectFile {
+    const char* name;
+    std::shared_ptr<AudioClip> (*make)();
+    bool stereo = false;
+};
+const std::vector<EffectFile>& effectFiles();
 
 } // namespace jw::synth

@@ -68,22 +68,8 @@ TEST(SoundMix, EveryEffectStartsAndEndsOnSilenceAndKeepsOutOfTheTopOctave) {
         EXPECT_EQ(measure::effectFileFaults(*clip), "") << entry.path().filename();
     }
     EXPECT_GT(files, 0);
-    const std::vector<std::pair<const char*, std::function<std::shared_ptr<AudioClip>()>>> made = {
-        {"coin", synth::coin},
-        {"coinAlt", synth::coinAlt},
-        {"nearMiss", synth::nearMiss},
-        {"hit", synth::hit},
-        {"win", synth::win},
-        {"lose", synth::lose},
-        {"click", synth::click},
-        {"star", synth::star},
-        {"hop", synth::hop},
-        {"unlock", synth::unlock},
-        {"step 0", [] { return synth::step(0); }},
-        {"step 2", [] { return synth::step(2); }},
-        {"horn 1", [] { return synth::horn(1); }}};
-    for (const auto& [name, make] : made)
-        EXPECT_EQ(measure::effectFileFaults(*make()), "") << name;
+    for (const synth::EffectFile& f : synth::effectFiles())
+        EXPECT_EQ(measure::effectFileFaults(*f.make()), "") << f.name << " as made";
 }
 
 // The loop has no edges to fade, but it has the same top octave, and no DC under it.
