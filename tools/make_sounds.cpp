@@ -51,7 +51,8 @@ int check(int argc, char** argv) {
     int status = 0;
     for (int i = 2; i < argc; ++i) {
         std::string err;
-        const auto clip = AudioClip::loadWav(argv[i], &err);
+        // From where the tool was started, not from the assets folder the game reads.
+        const auto clip = AudioClip::loadWav(std::filesystem::absolute(argv[i]).string(), &err);
         if (!clip) {
             std::fprintf(stderr, "make_sounds: %s\n", err.c_str());
             status = 2;

@@ -49,7 +49,7 @@ public:
     static AudioClipPtr get(const std::string& name);
     // True while the sound is still being made in the background (get() would wait for it).
     static bool pending(const std::string& name);
-    // Makes every built-in sound now (about 0.15 s, mostly the music).
+    // Makes every built-in sound now (about a third of a second, mostly the music).
     static void preload();
     // Starts making them on worker threads and returns at once; a get() that comes before a
     // sound is ready waits for just that sound.
