@@ -31,11 +31,13 @@ std::shared_ptr<AudioClip> atPeak(const std::shared_ptr<AudioClip>& in, float pe
     out->channels = stereo ? in->channels : 1;
     const size_t n = in->frames();
     out->samples.resize(n);
-    if (stereo) out->samples = in->samples;
+    if (stereo)
+        out->samples = in->samples;
     else
         for (size_t i = 0; i < n; ++i) {
             float s = 0;
-            for (int c = 0; c < in->channels; ++c) s += in->samples[i * size_t(in->channels) + size_t(c)];
+            for (int c = 0; c < in->channels; ++c)
+                s += in->samples[i * size_t(in->channels) + size_t(c)];
             out->samples[i] = s / float(in->channels);
         }
     float loudest = 0;
@@ -60,11 +62,13 @@ int check(int argc, char** argv) {
         }
         const measure::Edges e = measure::edges(*clip);
         const std::string faults = measure::effectFileFaults(*clip);
-        std::printf("%s: %d ch, %.2f s, peak %.2f dBFS, rms %.1f dBFS, loudest 0.4 s %.1f LU, edges %.2f %%, "
-                    "above 18 kHz %.1f dB%s%s\n",
-                    argv[i], clip->channels, clip->seconds(), 20 * std::log10(std::max(measure::peak(*clip), 1e-9f)),
-                    measure::rmsDb(*clip), measure::loudest(measure::windowLoudness(*clip)), e.worst() * 100.0,
-                    measure::energyAboveDb(*clip, measure::kHighBandHz), faults.empty() ? "" : ": ", faults.c_str());
+        std::printf("%s: %d ch, %.2f s, peak %.2f dBFS, rms %.1f dBFS, loudest 0.4 s %.1f LU, "
+                    "edges %.2f %%, above 18 kHz %.1f dB%s%s\n",
+                    argv[i], clip->channels, clip->seconds(),
+                    20 * std::log10(std::max(measure::peak(*clip), 1e-9f)), measure::rmsDb(*clip),
+                    measure::loudest(measure::windowLoudness(*clip)), e.worst() * 100.0,
+                    measure::energyAboveDb(*clip, measure::kHighBandHz), faults.empty() ? "" : ": ",
+                    faults.c_str());
         if (!faults.empty() && status == 0) status = 1;
     }
     return status;

@@ -47,7 +47,8 @@ void output(State& s, float* out, int frames) {
 }
 
 void callback(void* user, Uint8* stream, int bytes) {
-    output(*static_cast<State*>(user), reinterpret_cast<float*>(stream), bytes / int(sizeof(float) * 2));
+    output(*static_cast<State*>(user), reinterpret_cast<float*>(stream),
+           bytes / int(sizeof(float) * 2));
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #pragma once
-// The game's sound output: one mixer and the master limiter after it, fed either by the SDL audio device (48 kHz float stereo,
-// mixed on SDL's audio thread) or, when no device opens (headless runs, CI, no sound card), by
-// the frame loop's update() so that voices still end on time and isPlaying() stays truthful.
+// The game's sound output: one mixer and the master limiter after it, fed either by the SDL audio
+// device (48 kHz float stereo, mixed on SDL's audio thread) or, when no device opens (headless
+// runs, CI, no sound card), by the frame loop's update() so that voices still end on time and
+// isPlaying() stays truthful.
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/Mixer.h"

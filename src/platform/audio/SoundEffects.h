@@ -4,8 +4,9 @@
 // SoundEffectTable asset (data/sound_effects.json) that designers edit, pointing at WAV files in
 // audio/. A SoundEffects component in the interface scene carries the table; game code calls the
 // static Play() and needs no reference to it. The table also holds the music's level and fades:
-// the whole balance of the game's sound is in that one file. JW_SFX_TRACE=1 prints each effect as it plays
-// ("sfx <real seconds> <event>" on stderr), for checking a recording against what happened.
+// the whole balance of the game's sound is in that one file. JW_SFX_TRACE=1 prints each effect as
+// it plays ("sfx <real seconds> <event>" on stderr), for checking a recording against what
+// happened.
 
 #include "platform/assets/Assets.h"
 #include "platform/audio/AudioClip.h"

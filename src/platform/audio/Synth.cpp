@@ -283,8 +283,10 @@ private:
             } else {
                 for (int k = -half; k <= half; ++k) {
                     long i = centre + k;
-                    if (wrap) i = (i % long(frames) + long(frames)) % long(frames);
-                    else if (i < 0 || i >= long(frames)) continue;
+                    if (wrap)
+                        i = (i % long(frames) + long(frames)) % long(frames);
+                    else if (i < 0 || i >= long(frames))
+                        continue;
                     l += taps[size_t(k + half)] * lr[size_t(i) * 2];
                     r += taps[size_t(k + half)] * lr[size_t(i) * 2 + 1];
                 }
@@ -611,8 +613,8 @@ std::shared_ptr<AudioClip> win() {
     Biquad soft = Biquad::lowPass(11000);
     tr.note(0.7, 1.6, 0, [&](double t) {
         float x = n.next();
-        return soft.process(x - lp.process(x, 5000)) * float(std::min(1.0, t / 0.08) * std::exp(-t * 2.2)) *
-               0.25f;
+        return soft.process(x - lp.process(x, 5000)) *
+               float(std::min(1.0, t / 0.08) * std::exp(-t * 2.2)) * 0.25f;
     });
     for (double at : {0.0, 0.36, 0.78})
         kick(tr, at, 0.5f);
@@ -641,7 +643,8 @@ std::shared_ptr<AudioClip> click() {
     Noise n(3);
     Biquad lp = Biquad::lowPass(8000);
     tr.note(0, 0.05, 0, [&](double t) {
-        return (o.sine(1800 - 6000 * t) * 0.7f + lp.process(n.next()) * 0.3f) * float(std::exp(-t * 90));
+        return (o.sine(1800 - 6000 * t) * 0.7f + lp.process(n.next()) * 0.3f) *
+               float(std::exp(-t * 90));
     });
     return tr.finish("click", 0.5f);
 }
@@ -696,7 +699,8 @@ std::shared_ptr<AudioClip> unlock() {
     Biquad soft = Biquad::lowPass(12000);
     tr.note(0.4, 1.2, 0, [&](double t) {
         float x = n.next();
-        return soft.process(x - lp.process(x, 7000)) * float(std::min(1.0, t / 0.05) * std::exp(-t * 3.5)) * 0.15f;
+        return soft.process(x - lp.process(x, 7000)) *
+               float(std::min(1.0, t / 0.05) * std::exp(-t * 3.5)) * 0.15f;
     });
     return tr.finish("unlock", 0.7f);
 }

@@ -79,8 +79,8 @@ double rms(const AudioClip& c) {
 } // namespace
 
 // Every event the game plays has a sound, and every file is what the mixer is tuned for: 16-bit
-// PCM at 44.1 or 48 kHz, mono or (for a sound that moves across) stereo, with its peaks at or below -1 dBFS, so a designer's replacement
-// that would clip or be converted on the fly is caught here.
+// PCM at 44.1 or 48 kHz, mono or (for a sound that moves across) stereo, with its peaks at or below
+// -1 dBFS, so a designer's replacement that would clip or be converted on the fly is caught here.
 TEST(SoundEffects, ShippedTableCoversEveryEventWithWellFormedFiles) {
     TestWorld w;
     w.load(kScene);
