@@ -145,6 +145,7 @@ int playCommand(const Args& args) {
     if (keys) bo.hands = loop.hands();
     else if (rec) bo.hands = rec->hands();
     loop.run(frames, bot ? botStep(bo) : std::function<void()>{});
+    Audio::fadeOutBeforeExit();
     // The window as the player left it; a full-screen one keeps the windowed size and place
     // it had before, for the day it is windowed again.
     const Window& window = loop.app().window();

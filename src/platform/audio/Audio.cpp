@@ -1,6 +1,7 @@
 #include "platform/audio/Audio.h"
 
 #include "platform/assets/Assets.h"
+#include "platform/audio/Limiter.h"
 #include "platform/audio/Synth.h"
 
 #include <SDL.h>
@@ -13,6 +14,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace jw {
@@ -21,6 +23,7 @@ namespace {
 
 struct State {
     Mixer mixer;
+    Limiter limiter; // on the audio thread with a device, else on the game thread
     SDL_AudioDeviceID device = 0;
     bool initedSubsystem = false;
     double pendingFrames = 0;
@@ -37,9 +40,15 @@ State& state() {
     return s;
 }
 
+// The device and the offline recording hear the same thing: the mix through the limiter.
+void output(State& s, float* out, int frames) {
+    s.mixer.mix(out, frames);
+    s.limiter.process(out, frames);
+}
+
 void callback(void* user, Uint8* stream, int bytes) {
-    static_cast<Mixer*>(user)->mix(reinterpret_cast<float*>(stream),
-                                   bytes / int(sizeof(float) * 2));
+    output(*static_cast<State*>(user), reinterpret_cast<float*>(stream),
+           bytes / int(sizeof(float) * 2));
 }
 
 } // namespace
@@ -73,7 +82,7 @@ bool Audio::openDevice(std::string* error) {
     want.channels = 2;
     want.samples = 512; // ~11 ms: short enough that a coin sounds on the frame it is picked up
     want.callback = callback;
-    want.userdata = &s.mixer;
+    want.userdata = &s;
     // No "allowed changes": SDL converts to whatever the hardware wants behind our back.
     s.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (!s.device) {
@@ -109,13 +118,26 @@ void Audio::update(double seconds) {
     }
     const size_t at = s.captured.size();
     s.captured.resize(at + size_t(frames) * 2);
-    s.mixer.mix(s.captured.data() + at, frames);
+    output(s, s.captured.data() + at, frames);
     s.mixer.advance(0); // lets finished voices go, as with a device
+}
+
+void Audio::fadeOutBeforeExit() {
+    State& s = state();
+    s.mixer.setPaused(true);
+    if (!s.device) return;
+    // The fade is played by the device's own thread; the wait also covers what is already
+    // queued in its buffer and the limiter's look-ahead.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+    while (!s.mixer.silent() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
 }
 
 void Audio::startCapture(double expectedSeconds) {
     State& s = state();
     s.capturing = true;
+    s.limiter = Limiter{}; // a recording starts from silence, not from the last one's look-ahead
     s.captured.clear();
     s.captured.reserve(size_t(std::max(expectedSeconds, 0.0) * Mixer::sampleRate + 4096) * 2);
 }

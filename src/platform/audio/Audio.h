@@ -1,7 +1,8 @@
 #pragma once
-// The game's sound output: one mixer, fed either by the SDL audio device (48 kHz float stereo,
-// mixed on SDL's audio thread) or, when no device opens (headless runs, CI, no sound card), by
-// the frame loop's update() so that voices still end on time and isPlaying() stays truthful.
+// The game's sound output: one mixer and the master limiter after it, fed either by the SDL audio
+// device (48 kHz float stereo, mixed on SDL's audio thread) or, when no device opens (headless
+// runs, CI, no sound card), by the frame loop's update() so that voices still end on time and
+// isPlaying() stays truthful.
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/Mixer.h"
@@ -19,6 +20,9 @@ public:
     static bool hasDevice();
 
     static Mixer& mixer();
+    // Takes the whole mix down over Mixer::pauseRampFrames and, with a device, waits until that
+    // has been heard: quitting ends on silence instead of a cut.
+    static void fadeOutBeforeExit();
     // Once per frame with the frame's real (unscaled) seconds. Without a device this moves the
     // voices on by that much time; with one it does nothing but let finished voices go.
     static void update(double realSeconds);
@@ -46,7 +50,7 @@ public:
     static AudioClipPtr get(const std::string& name);
     // True while the sound is still being made in the background (get() would wait for it).
     static bool pending(const std::string& name);
-    // Makes every built-in sound now (about 0.15 s, mostly the music).
+    // Makes every built-in sound now (about a third of a second, mostly the music).
     static void preload();
     // Starts making them on worker threads and returns at once; a get() that comes before a
     // sound is ready waits for just that sound.

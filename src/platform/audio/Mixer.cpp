@@ -36,11 +36,18 @@ void Mixer::releaseFinished() {
 void Mixer::targetGains(const Voice& v, float& l, float& r) const {
     // Equal-power pan, scaled so the centre keeps full gain on both sides.
     float angle = (std::clamp(v.pan, -1.0f, 1.0f) + 1) * 0.25f * 3.14159265f;
-    float g = v.volume * busVolume_[size_t(v.bus)] * master_;
+    float g = v.volume * busVolume_[size_t(v.bus)] * busMix_[size_t(v.bus)].level * master_;
     l = std::cos(angle) * 1.41421356f * g;
     r = std::sin(angle) * 1.41421356f * g;
     l = std::min(l, g);
     r = std::min(r, g);
+}
+
+void Mixer::startFadeIn(Voice& v, float seconds) {
+    if (seconds * sampleRate > 1) {
+        v.fade = 0;
+        v.fadeStep = 1.0f / (seconds * sampleRate);
+    }
 }
 
 VoiceId Mixer::play(AudioClipPtr clip, const PlayParams& p) {
@@ -69,14 +76,29 @@ VoiceId Mixer::play(AudioClipPtr clip, const PlayParams& p) {
     slot->pitch = std::max(p.pitch, 0.01f);
     slot->loop = p.loop;
     slot->bus = p.bus;
+    slot->duck = std::clamp(p.duck, 0.0f, 1.0f);
     slot->active = true;
+    slot->busFadeIn = p.fadeIn < 0;
+    startFadeIn(*slot, slot->busFadeIn ? busMix_[size_t(p.bus)].fadeIn : p.fadeIn);
     targetGains(*slot, slot->gainL, slot->gainR);
     return VoiceId{(generation << slotBits) | uint32_t(slot - voices_.data())};
 }
 
 void Mixer::stop(VoiceId id) {
     std::lock_guard lock(mutex_);
-    if (Voice* v = find(id)) v->stopping = true;
+    if (Voice* v = find(id)) {
+        v->stopping = true;
+        const float out = busMix_[size_t(v->bus)].fadeOut;
+        if (out * sampleRate > rampFrames) v->fadeStep = -1.0f / (out * sampleRate);
+    }
+}
+
+void Mixer::stop(VoiceId id, float fadeSeconds) {
+    std::lock_guard lock(mutex_);
+    if (Voice* v = find(id)) {
+        v->stopping = true;
+        if (fadeSeconds * sampleRate > rampFrames) v->fadeStep = -1.0f / (fadeSeconds * sampleRate);
+    }
 }
 
 void Mixer::stopAll() {
@@ -122,6 +144,28 @@ float Mixer::busVolume(AudioBus bus) const {
     return busVolume_[size_t(bus)];
 }
 
+void Mixer::setBusMix(AudioBus bus, const BusMix& mix) {
+    std::lock_guard lock(mutex_);
+    BusMix& m = busMix_[size_t(bus)];
+    m.level = std::isfinite(mix.level) ? std::max(mix.level, 0.0f) : 0.0f;
+    m.fadeIn = std::isfinite(mix.fadeIn) ? std::max(mix.fadeIn, 0.0f) : 0.0f;
+    m.fadeOut = std::isfinite(mix.fadeOut) ? std::max(mix.fadeOut, 0.0f) : 0.0f;
+    // A voice started earlier in the same frame (the music of a scene whose mix is set by a later
+    // object) has not been heard yet: it comes in as this mix says.
+    for (Voice& v : voices_)
+        if (v.active && v.fresh && v.busFadeIn && v.bus == bus) startFadeIn(v, m.fadeIn);
+}
+
+BusMix Mixer::busMix(AudioBus bus) const {
+    std::lock_guard lock(mutex_);
+    return busMix_[size_t(bus)];
+}
+
+float Mixer::musicDuck() const {
+    std::lock_guard lock(mutex_);
+    return duck_;
+}
+
 namespace {
 // NaN reads as silence rather than slipping through a clamp.
 float unitVolume(float v) { return v > 0 ? std::min(v, 1.0f) : 0.0f; }
@@ -151,6 +195,11 @@ bool Mixer::paused() const {
     return paused_;
 }
 
+bool Mixer::silent() const {
+    std::lock_guard lock(mutex_);
+    return paused_ && pauseGain_ <= 0;
+}
+
 int Mixer::activeVoices() const {
     std::lock_guard lock(mutex_);
     int n = 0;
@@ -165,11 +214,19 @@ void Mixer::render(Voice& v, float* out, int frames, bool produce) {
     const double rate = double(c.sampleRate) / sampleRate * v.pitch;
     const float step = 1.0f / rampFrames;
     float tl = 0, tr = 0;
-    if (!v.stopping) targetGains(v, tl, tr);
+    const bool longFadeOut = v.stopping && v.fadeStep < 0;
+    if (!v.stopping || longFadeOut) targetGains(v, tl, tr);
     const float* s = c.samples.data();
+    if (frames > 0) v.fresh = false;
     for (int f = 0; f < frames; ++f) {
         v.gainL += std::clamp(tl - v.gainL, -step, step);
         v.gainR += std::clamp(tr - v.gainR, -step, step);
+        float fade = 1;
+        if (v.fadeStep != 0) {
+            v.fade = std::clamp(v.fade + v.fadeStep, 0.0f, 1.0f);
+            if (v.fade >= 1) v.fadeStep = 0;
+            fade = v.fade * v.fade * (3 - 2 * v.fade);
+        }
         if (produce) {
             size_t i0 = size_t(v.pos);
             float t = float(v.pos - double(i0));
@@ -182,8 +239,8 @@ void Mixer::render(Voice& v, float* out, int frames, bool produce) {
             } else {
                 l = r = s[i0] + (s[i1] - s[i0]) * t;
             }
-            out[f * 2] += l * v.gainL;
-            out[f * 2 + 1] += r * v.gainR;
+            out[f * 2] += l * v.gainL * fade;
+            out[f * 2 + 1] += r * v.gainR * fade;
         }
         v.pos += rate;
         if (v.pos >= double(n)) {
@@ -194,21 +251,45 @@ void Mixer::render(Voice& v, float* out, int frames, bool produce) {
                 return;
             }
         }
-        if (v.stopping && v.gainL <= 0 && v.gainR <= 0) {
+        if (v.stopping && (longFadeOut ? v.fade <= 0 : v.gainL <= 0 && v.gainR <= 0)) {
             v.finished = true;
             return;
         }
     }
 }
 
+void Mixer::mixBlock(float* out, int frames) {
+    float* music = musicBlock_.data();
+    std::fill(music, music + frames * 2, 0.0f);
+    // The music sits as low as the most demanding effect playing asks.
+    float duckTarget = 1;
+    for (Voice& v : voices_) {
+        if (!v.active || v.finished) continue;
+        if (v.bus != AudioBus::Music && !v.stopping) duckTarget = std::min(duckTarget, v.duck);
+        render(v, v.bus == AudioBus::Music ? music : out, frames, true);
+    }
+    const float attack = 1 - std::exp(-1.0f / (duckAttackSeconds * sampleRate));
+    const float release = 1 - std::exp(-1.0f / (duckReleaseSeconds * sampleRate));
+    const float pauseStep = 1.0f / pauseRampFrames;
+    for (int f = 0; f < frames; ++f) {
+        duck_ += (duckTarget - duck_) * (duckTarget < duck_ ? attack : release);
+        pauseGain_ = std::clamp(pauseGain_ + (paused_ ? -pauseStep : pauseStep), 0.0f, 1.0f);
+        const float g = pauseGain_ * pauseGain_ * (3 - 2 * pauseGain_);
+        out[f * 2] = (out[f * 2] + music[f * 2] * duck_) * g;
+        out[f * 2 + 1] = (out[f * 2 + 1] + music[f * 2 + 1] * duck_) * g;
+    }
+}
+
 void Mixer::mix(float* out, int frames) {
     std::memset(out, 0, sizeof(float) * size_t(frames) * 2);
     std::lock_guard lock(mutex_);
-    if (paused_) return;
-    for (Voice& v : voices_)
-        if (v.active && !v.finished) render(v, out, frames, true);
-    for (int i = 0; i < frames * 2; ++i)
-        out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    for (int done = 0; done < frames;) {
+        // Paused and faded out: the voices hold their place.
+        if (paused_ && pauseGain_ <= 0) return;
+        const int n = std::min(blockFrames, frames - done);
+        mixBlock(out + done * 2, n);
+        done += n;
+    }
 }
 
 void Mixer::advance(int frames) {

@@ -5,6 +5,7 @@
 #include "platform/core/Time.h"
 #include "platform/reflect/Reflect.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -27,6 +28,22 @@ struct Stream {
     float unit() { return float(double(next() >> 40) / double(1ull << 24)); } // 0..1
 } g_stream;
 
+// When each event last played, by name. It outlives the interface scene, which is loaded again
+// with every level: a click on the button that changes the level and one from the new scene's
+// start are still one click.
+struct LastPlayed {
+    std::string name;
+    double at;
+};
+std::vector<LastPlayed> g_lastPlayed;
+
+double* lastPlayed(const std::string& name) {
+    for (LastPlayed& e : g_lastPlayed)
+        if (e.name == name) return &e.at;
+    g_lastPlayed.push_back({name, -1e9});
+    return &g_lastPlayed.back().at;
+}
+
 } // namespace
 
 const SoundEffect* SoundEffectTable::find(std::string_view name) const {
@@ -35,11 +52,21 @@ const SoundEffect* SoundEffectTable::find(std::string_view name) const {
     return nullptr;
 }
 
-void SoundEffects::seed(uint64_t s) { g_stream.state = s ^ 0x50554E4453ull; }
+void SoundEffects::seed(uint64_t s) {
+    g_stream.state = s ^ 0x50554E4453ull;
+    for (LastPlayed& e : g_lastPlayed)
+        e.at = -1e9;
+}
 
 void SoundEffects::Awake() {
     g_current = Ref<SoundEffects>(this);
-    lastPlayed_.assign(table ? table->effects.size() : 0, -1e9);
+    levelEnded_ = false;
+    if (table) {
+        for (const SoundEffect& e : table->effects)
+            lastPlayed(e.name); // made here, so playing allocates nothing
+        const MusicMix& m = table->music;
+        Audio::mixer().setBusMix(AudioBus::Music, {m.volume, m.fadeIn, m.fadeOut});
+    }
 }
 
 void SoundEffects::OnDestroy() {
@@ -57,10 +84,13 @@ VoiceId SoundEffects::play(std::string_view event, float pan, float volume) {
         Log::warnOnce("sfx:" + std::string(event), "SoundEffects: no sound for the event '", event, "'");
         return {};
     }
-    const size_t i = size_t(e - table->effects.data());
+    if (levelEnded_ && e->endsWithLevel) return {};
     const double now = Time::realtimeSinceStartup();
-    if (now - lastPlayed_[i] < e->minInterval) return {};
-    lastPlayed_[i] = now;
+    double& last = *lastPlayed(e->name);
+    // A clock that went back (a new session in the same process) is no reason to stay quiet.
+    if (now - last < e->minInterval && now >= last) return {};
+    last = now;
+    if (e->endsLevel) levelEnded_ = true;
     static const bool trace = std::getenv("JW_SFX_TRACE") != nullptr;
     if (trace) std::fprintf(stderr, "sfx %.2f %s\n", now, e->name.c_str());
     const size_t pick = e->clips.size() > 1 ? size_t(g_stream.next() % e->clips.size()) : 0;
@@ -69,6 +99,7 @@ VoiceId SoundEffects::play(std::string_view event, float pan, float volume) {
     p.pan = pan;
     p.pitch = 1 + e->pitchJitter * (2 * g_stream.unit() - 1);
     p.bus = AudioBus::Effects;
+    p.duck = e->duck > 0 ? std::pow(10.0f, -e->duck / 20) : 1.0f;
     return Audio::play(e->clips[pick].shared(), p);
 }
 
@@ -85,8 +116,17 @@ JW_REGISTRATION {
         .field("clips", &SoundEffect::clips)
         .field("volume", &SoundEffect::volume)
         .field("pitchJitter", &SoundEffect::pitchJitter)
-        .field("minInterval", &SoundEffect::minInterval);
-    registerDataAsset<SoundEffectTable>("SoundEffectTable").field("effects", &SoundEffectTable::effects);
+        .field("minInterval", &SoundEffect::minInterval)
+        .field("duck", &SoundEffect::duck)
+        .field("endsLevel", &SoundEffect::endsLevel)
+        .field("endsWithLevel", &SoundEffect::endsWithLevel);
+    registerRecord<MusicMix>("MusicMix")
+        .field("volume", &MusicMix::volume)
+        .field("fadeIn", &MusicMix::fadeIn)
+        .field("fadeOut", &MusicMix::fadeOut);
+    registerDataAsset<SoundEffectTable>("SoundEffectTable")
+        .field("effects", &SoundEffectTable::effects)
+        .field("music", &SoundEffectTable::music);
     registerComponent<SoundEffects>("SoundEffects").field("table", &SoundEffects::table);
 }
 

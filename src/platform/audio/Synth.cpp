@@ -17,8 +17,14 @@ namespace {
 
 // ---------------------------------------------------------------- [SECTION] building blocks
 
-constexpr int kRate = 48000;
+// Everything is drawn at twice the rate it is delivered at, and brought down through a steep
+// low-pass: harmonics of bright notes, noise and saturation that would land above 18 kHz (or
+// fold back from above 24 kHz) are filtered away instead of sounding as a fizz.
+constexpr int kOutRate = 48000;
+constexpr int kOversample = 2;
+constexpr int kRate = kOutRate * kOversample;
 constexpr double kTau = 6.283185307179586;
+constexpr double kPi = kTau / 2;
 
 double hz(double midiNote) {
     return 440.0 * std::pow(2.0, (midiNote - 69.0) / 12.0);
@@ -107,6 +113,34 @@ struct BandPass { // state-variable filter (Chamberlin), fine below ~8 kHz at 48
     }
 };
 
+// Two-pole filters (the audio cookbook's forms), for noise that must roll off on both sides.
+struct Biquad {
+    float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+    float z1 = 0, z2 = 0;
+    static Biquad lowPass(double cutoff, double q = 0.7071) { return make(cutoff, q, false); }
+    static Biquad highPass(double cutoff, double q = 0.7071) { return make(cutoff, q, true); }
+    float process(float x) { // transposed direct form II
+        float y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        return y;
+    }
+
+private:
+    static Biquad make(double cutoff, double q, bool high) {
+        const double w = kTau * cutoff / kRate, c = std::cos(w), alpha = std::sin(w) / (2 * q);
+        const double a0 = 1 + alpha;
+        Biquad f;
+        const double side = high ? (1 + c) / 2 : (1 - c) / 2;
+        f.b0 = float(side / a0);
+        f.b1 = float((high ? -(1 + c) : 1 - c) / a0);
+        f.b2 = f.b0;
+        f.a1 = float(-2 * c / a0);
+        f.a2 = float((1 - alpha) / a0);
+        return f;
+    }
+};
+
 // exp(-rate * t) stepped one sample at a time: the same curve for a multiply per sample.
 struct Decay {
     float level = 1, factor;
@@ -161,33 +195,128 @@ struct Track {
     }
     static size_t at(double seconds) { return size_t(std::max(0.0, seconds) * kRate + 0.5); }
 
-    // Renders `seconds` of a voice starting at `start`; voice(t) gives the mono sample.
+    // Renders `seconds` of a voice starting at `start`; voice(t) gives the mono sample. Every
+    // note opens and closes with a short fade, so one whose voice has not died away by its end
+    // (or that starts on a step) does not click.
     template <class Voice> void note(double start, double seconds, float pan, Voice&& voice) {
         size_t first = at(start), n = size_t(seconds * kRate);
         float gl, gr;
         panGains(pan, gl, gr);
+        const float in = 0.0005f * kRate, out = std::min(0.004f * kRate, float(n) / 4);
         for (size_t i = 0; i < n; ++i) {
-            float v = voice(double(i) / kRate);
+            float v = voice(double(i) / kRate) * edge(float(i) / in) * edge(float(n - 1 - i) / out);
             addStereo(first + i, v * gl, v * gr);
         }
     }
+    // 0 at 0, 1 from 1 on, smooth in between.
+    static float edge(float u) { return u >= 1 ? 1.0f : u * u * (3 - 2 * u); }
 
-    // Gentle saturation, then scaled so the loudest sample sits at `peak`.
+    // Gentle saturation, then down to the delivered rate, the DC taken out, the ends of a one-shot
+    // faded to silence, and scaled so the loudest sample sits at `peak`.
     std::shared_ptr<AudioClip> finish(const char* name, float peak, float drive = 1.0f) {
-        float loudest = 0;
-        for (float& s : lr) {
-            if (drive > 1.0f) s = std::tanh(s * drive) / std::tanh(drive);
-            loudest = std::max(loudest, std::abs(s));
-        }
-        float k = loudest > 0 ? peak / loudest : 1.0f;
+        if (drive > 1.0f)
+            for (float& s : lr)
+                s = std::tanh(s * drive) / std::tanh(drive);
         auto clip = std::make_shared<AudioClip>();
         clip->name = name;
-        clip->sampleRate = kRate;
+        clip->sampleRate = kOutRate;
         clip->channels = 2;
-        clip->samples.resize(lr.size());
-        for (size_t i = 0; i < lr.size(); ++i)
-            clip->samples[i] = lr[i] * k;
+        clip->samples = decimate();
+        removeDc(clip->samples);
+        const size_t n = clip->frames();
+        if (!wrap) {
+            const float in = 0.001f * kOutRate, out = std::min(0.005f * kOutRate, float(n) / 4);
+            for (size_t i = 0; i < n; ++i) {
+                const float g = edge(float(i) / in) * edge(float(n - 1 - i) / out);
+                clip->samples[i * 2] *= g;
+                clip->samples[i * 2 + 1] *= g;
+            }
+        }
+        float loudest = 0;
+        for (float s : clip->samples)
+            loudest = std::max(loudest, std::abs(s));
+        const float k = loudest > 0 ? peak / loudest : 1.0f;
+        for (float& s : clip->samples)
+            s *= k;
         return clip;
+    }
+
+private:
+    // A windowed-sinc low-pass (Kaiser window) that passes up to about 15 kHz and is more than
+    // 60 dB down from 17.5 kHz on, applied while keeping every other sample. A loop reads round
+    // its ends; a one-shot reads silence beyond them.
+    std::vector<float> decimate() const {
+        constexpr int half = 64;
+        static const std::array<float, 2 * half + 1> taps = [] {
+            std::array<float, 2 * half + 1> h{};
+            const double fc = 16000.0 / kRate, beta = 6.0;
+            auto i0 = [](double x) { // modified Bessel function of the first kind, order 0
+                double sum = 1, term = 1;
+                for (int k = 1; k < 30; ++k) {
+                    term *= (x / (2 * k)) * (x / (2 * k));
+                    sum += term;
+                }
+                return sum;
+            };
+            double total = 0;
+            for (int k = -half; k <= half; ++k) {
+                const double r = double(k) / half;
+                const double sinc = k == 0 ? 2 * fc : std::sin(kTau * fc * k) / (kPi * k);
+                h[size_t(k + half)] = float(sinc * i0(beta * std::sqrt(1 - r * r)) / i0(beta));
+                total += h[size_t(k + half)];
+            }
+            for (float& v : h)
+                v = float(v / total);
+            return h;
+        }();
+        const size_t outFrames = frames / kOversample;
+        std::vector<float> out(outFrames * 2, 0.0f);
+        for (size_t o = 0; o < outFrames; ++o) {
+            const long centre = long(o) * kOversample;
+            float l = 0, r = 0;
+            if (centre >= half && centre + half < long(frames)) {
+                const float* x = lr.data() + (centre - half) * 2;
+                for (size_t k = 0; k < taps.size(); ++k) {
+                    l += taps[k] * x[k * 2];
+                    r += taps[k] * x[k * 2 + 1];
+                }
+            } else {
+                for (int k = -half; k <= half; ++k) {
+                    long i = centre + k;
+                    if (wrap)
+                        i = (i % long(frames) + long(frames)) % long(frames);
+                    else if (i < 0 || i >= long(frames))
+                        continue;
+                    l += taps[size_t(k + half)] * lr[size_t(i) * 2];
+                    r += taps[size_t(k + half)] * lr[size_t(i) * 2 + 1];
+                }
+            }
+            out[o * 2] = l;
+            out[o * 2 + 1] = r;
+        }
+        return out;
+    }
+
+    // A one-pole high-pass at 15 Hz. A loop is run through it twice and keeps the second pass, so
+    // the filter enters the loop point in the state it leaves it.
+    void removeDc(std::vector<float>& s) const {
+        const float a = float(std::exp(-kTau * 15.0 / kOutRate));
+        const size_t n = s.size() / 2;
+        for (int c = 0; c < 2; ++c) {
+            float x1 = 0, y1 = 0;
+            if (wrap)
+                for (size_t i = 0; i < n; ++i) {
+                    const float x = s[i * 2 + size_t(c)];
+                    y1 = x - x1 + a * y1;
+                    x1 = x;
+                }
+            for (size_t i = 0; i < n; ++i) {
+                const float x = s[i * 2 + size_t(c)];
+                y1 = x - x1 + a * y1;
+                x1 = x;
+                s[i * 2 + size_t(c)] = y1;
+            }
+        }
     }
 };
 
@@ -207,23 +336,26 @@ void kick(Track& tr, double at, float gain) {
 void snare(Track& tr, double at, float gain, uint32_t seed) {
     Osc o;
     Noise n(seed);
-    LowPass lp;
-    Decay tone(22), rattle(15);
-    tr.note(at, 0.25, 0.05f, [&](double) {
-        float x = n.next();
-        float bright = x - lp.process(x, 1800); // keep the rattle, drop the rumble
+    // The rattle is noise in a band of about 1.5-8 kHz (no rumble, no hiss), struck within a
+    // millisecond and left to die away to nothing before the note ends.
+    Biquad hp = Biquad::highPass(1500), lp = Biquad::lowPass(8000);
+    Decay tone(22), rattle(16);
+    tr.note(at, 0.4, 0.05f, [&](double t) {
+        float bright = lp.process(hp.process(n.next())) * 1.6f;
+        float attack = float(std::min(1.0, t / 0.0015));
         float body = o.sine(190) * tone.next() * 0.5f;
-        return (bright * rattle.next() + body) * gain;
+        return (bright * rattle.next() * attack + body) * gain;
     });
 }
 
 void hat(Track& tr, double at, float gain, bool open, uint32_t seed) {
     Noise n(seed);
     LowPass lp;
+    Biquad soft = Biquad::lowPass(13000);
     Decay level(open ? 9 : 45);
     tr.note(at, open ? 0.3 : 0.06, 0.25f, [&](double) {
         float x = n.next();
-        float high = x - lp.process(x, 7000);
+        float high = soft.process(x - lp.process(x, 7000));
         return high * level.next() * gain;
     });
 }
@@ -310,7 +442,7 @@ void bell(Track& tr, double at, int midi, float pan, float gain) {
         for (size_t i = 0; i < partials.size(); ++i)
             v += o[i].sine(f * partials[i].first) *
                  float(partials[i].second * std::exp(-t * (4 + 3 * i)));
-        return v * gain;
+        return v * gain * float(std::min(1.0, t / 0.002)); // struck, not switched on
     });
 }
 
@@ -478,10 +610,11 @@ std::shared_ptr<AudioClip> win() {
         brass(tr, 0.78, 1.2, m, m == 64 ? -0.4f : 0.4f, 0.16f);
     Noise n(5);
     LowPass lp;
+    Biquad soft = Biquad::lowPass(11000);
     tr.note(0.7, 1.6, 0, [&](double t) {
         float x = n.next();
-        return (x - lp.process(x, 5000)) * float(std::min(1.0, t / 0.08) * std::exp(-t * 2.2)) *
-               0.25f;
+        return soft.process(x - lp.process(x, 5000)) *
+               float(std::min(1.0, t / 0.08) * std::exp(-t * 2.2)) * 0.25f;
     });
     for (double at : {0.0, 0.36, 0.78})
         kick(tr, at, 0.5f);
@@ -489,7 +622,7 @@ std::shared_ptr<AudioClip> win() {
 }
 
 std::shared_ptr<AudioClip> lose() {
-    Track tr(1.6, false);
+    Track tr(1.8, false);
     const std::array<int, 4> fall = {67, 66, 65, 64}; // a semitone slide down
     for (size_t i = 0; i < fall.size(); ++i) {
         bool last = i + 1 == fall.size();
@@ -508,8 +641,10 @@ std::shared_ptr<AudioClip> click() {
     Track tr(0.06, false);
     Osc o;
     Noise n(3);
+    Biquad lp = Biquad::lowPass(8000);
     tr.note(0, 0.05, 0, [&](double t) {
-        return (o.sine(1800 - 6000 * t) * 0.7f + n.next() * 0.2f) * float(std::exp(-t * 90));
+        return (o.sine(1800 - 6000 * t) * 0.7f + lp.process(n.next()) * 0.3f) *
+               float(std::exp(-t * 90));
     });
     return tr.finish("click", 0.5f);
 }
@@ -561,9 +696,11 @@ std::shared_ptr<AudioClip> unlock() {
     bell(tr, 0.45, 108, 0, 0.35f);
     Noise n(9);
     LowPass lp;
+    Biquad soft = Biquad::lowPass(12000);
     tr.note(0.4, 1.2, 0, [&](double t) {
         float x = n.next();
-        return (x - lp.process(x, 7000)) * float(std::min(1.0, t / 0.05) * std::exp(-t * 3.5)) * 0.15f;
+        return soft.process(x - lp.process(x, 7000)) *
+               float(std::min(1.0, t / 0.05) * std::exp(-t * 3.5)) * 0.15f;
     });
     return tr.finish("unlock", 0.7f);
 }
@@ -580,6 +717,27 @@ std::shared_ptr<AudioClip> horn(int variant) {
         return (nasal * 0.7f + x * 0.15f) * envelope(t, 0.38, 0.015, 0.05, 0.85f, 0.08);
     });
     return tr.finish("horn", 0.7f, 1.4f);
+}
+
+const std::vector<EffectFile>& effectFiles() {
+    static const std::vector<EffectFile> files = {
+        {"coin_1", coin},
+        {"coin_2", coinAlt},
+        {"near_miss", nearMiss, true},
+        {"hit", hit},
+        {"step_1", [] { return step(0); }},
+        {"step_2", [] { return step(1); }},
+        {"step_3", [] { return step(2); }},
+        {"hop", hop},
+        {"win", win},
+        {"lose", lose},
+        {"click", click},
+        {"star", star},
+        {"unlock", unlock},
+        {"horn_1", [] { return horn(0); }},
+        {"horn_2", [] { return horn(1); }},
+    };
+    return files;
 }
 
 } // namespace jw::synth

@@ -1,10 +1,13 @@
 #pragma once
 // The game's sounds, made in code at start-up: the background music loop and the short
-// effects. Each function returns a fresh 48 kHz clip; Sounds (Audio.h) caches them by name.
+// effects. Each function returns a fresh 48 kHz stereo clip, drawn at twice that rate and
+// filtered down (nothing above about 17 kHz), its DC removed and, for a one-shot, its ends faded
+// to silence; Sounds (Audio.h) caches them by name.
 
 #include "platform/audio/AudioClip.h"
 
 #include <memory>
+#include <vector>
 
 namespace jw::synth {
 
@@ -25,5 +28,14 @@ std::shared_ptr<AudioClip> hop();      // springy rising "boing"
 std::shared_ptr<AudioClip> unlock();   // rising bell run ending in a sparkle
 // A car horn, two detuned reeds through a nasal filter. Variants are different cars.
 std::shared_ptr<AudioClip> horn(int variant);
+
+// The effects tools/make_sounds writes into assets/audio, by file name (without ".wav"). Most are
+// kept mono; those whose movement is part of the sound keep both channels.
+struct EffectFile {
+    const char* name;
+    std::shared_ptr<AudioClip> (*make)();
+    bool stereo = false;
+};
+const std::vector<EffectFile>& effectFiles();
 
 } // namespace jw::synth

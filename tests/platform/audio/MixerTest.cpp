@@ -120,17 +120,39 @@ TEST(Mixer, StaleIdsAndStealing) {
     EXPECT_FALSE(loops.play(constant(0.1f, 100))); // music and ambience are never cut off
 }
 
-TEST(Mixer, PauseHoldsPlace) {
+// Largest change between neighbouring left samples: what a click would show.
+float largestStep(const std::vector<float>& out) {
+    float step = 0;
+    for (size_t i = 2; i < out.size(); i += 2)
+        step = std::max(step, std::abs(out[i] - out[i - 2]));
+    return step;
+}
+
+// Pausing takes the mix down over a few tens of milliseconds instead of cutting it, then holds
+// every voice where it was; resuming brings it back up the same way.
+TEST(Mixer, PauseFadesOutHoldsPlaceAndFadesBackIn) {
     Mixer m;
-    VoiceId v = m.play(ramp(100));
+    VoiceId v = m.play(constant(0.5f, 48000));
     m.advance(10);
     m.setPaused(true);
-    auto out = mixFrames(m, 20);
-    EXPECT_FLOAT_EQ(out[0], 0.0f);
+    EXPECT_FALSE(m.silent()); // still fading
+    auto out = mixFrames(m, Mixer::pauseRampFrames + 600);
+    EXPECT_GT(out[0], 0.45f);
+    EXPECT_LT(largestStep(out), 0.5f * 2.0f / Mixer::pauseRampFrames);
+    EXPECT_FLOAT_EQ(out[out.size() - 2], 0.0f);
+    EXPECT_TRUE(m.silent());
+    const double held = m.position(v);
+    mixFrames(m, 1000);
+    m.advance(1000);
+    EXPECT_DOUBLE_EQ(m.position(v), held);
+
     m.setPaused(false);
-    out = mixFrames(m, 1);
-    EXPECT_FLOAT_EQ(out[0], 10.0f * step);
+    out = mixFrames(m, Mixer::pauseRampFrames + 10);
+    EXPECT_LT(out[0], 0.01f);
+    EXPECT_LT(largestStep(out), 0.5f * 2.0f / Mixer::pauseRampFrames);
+    EXPECT_FLOAT_EQ(out[(Mixer::pauseRampFrames + 5) * 2], 0.5f);
     EXPECT_TRUE(m.isPlaying(v));
+    EXPECT_GT(m.position(v), held);
 }
 
 TEST(Audio, WithoutDeviceVoicesStillEndOnTime) {
@@ -169,4 +191,57 @@ TEST(Mixer, EffectsAndMusicVolumesAreSeparateAndKeptInRange) {
         EXPECT_FLOAT_EQ(m.effectsVolume(), c.kept) << c.in;
         EXPECT_FLOAT_EQ(m.musicVolume(), c.kept) << c.in;
     }
+}
+
+// The music falls while an effect that asks for it plays, and comes back after it without a
+// jump; an effect that does not ask leaves it alone.
+TEST(Mixer, MusicDucksUnderAnEffectThatAsksAndComesBackSmoothly) {
+    Mixer m;
+    m.play(constant(0.2f, 1000), {.loop = true, .bus = AudioBus::Music});
+    const int tenth = Mixer::sampleRate / 10;
+    m.play(constant(0.0f, size_t(tenth) * 3)); // heard or not, it asks for nothing
+    auto out = mixFrames(m, tenth);
+    EXPECT_FLOAT_EQ(out[size_t(tenth - 1) * 2], 0.2f);
+
+    m.play(constant(0.0f, size_t(tenth) * 3), {.duck = 0.5f}); // 0.3 s, music down 6 dB
+    out = mixFrames(m, tenth * 3);
+    EXPECT_NEAR(out[size_t(tenth * 2) * 2], 0.1f, 0.002f); // down within a fraction of a second
+    EXPECT_LT(largestStep(out), 0.11f / (Mixer::duckAttackSeconds * Mixer::sampleRate));
+    out = mixFrames(m, tenth * 25);
+    EXPECT_LT(out[size_t(tenth / 2) * 2], 0.19f); // on its way back, not back at once
+    EXPECT_NEAR(out[out.size() - 2], 0.2f, 0.001f);
+    EXPECT_LT(largestStep(out), 0.11f / (Mixer::duckReleaseSeconds * Mixer::sampleRate));
+    EXPECT_NEAR(m.musicDuck(), 1.0f, 0.005f);
+}
+
+// A bus's mix from the game's data: its level under the player's volume, a fade-in for voices
+// that start (even one started earlier in the same frame) and a fade-out for voices stopped.
+TEST(Mixer, ABusMixSetsItsLevelAndHowItsVoicesComeAndGo) {
+    Mixer m;
+    VoiceId music = m.play(constant(0.4f, 48000), {.loop = true, .bus = AudioBus::Music});
+    m.setBusMix(AudioBus::Music, {.level = 0.5f, .fadeIn = 0.1f, .fadeOut = 0.2f});
+    m.setMusicVolume(0.5f);
+    const int tenth = Mixer::sampleRate / 10;
+    auto out = mixFrames(m, tenth + 10);
+    EXPECT_LT(out[2], 0.001f);
+    EXPECT_GT(out[size_t(tenth / 2) * 2], 0.02f);
+    EXPECT_LT(out[size_t(tenth / 2) * 2], 0.08f);
+    EXPECT_NEAR(out[size_t(tenth + 5) * 2], 0.4f * 0.5f * 0.5f, 1e-5f);
+    EXPECT_LT(largestStep(out), 0.1f * 2 / tenth);
+
+    m.stop(music);
+    EXPECT_FALSE(m.isPlaying(music));
+    out = mixFrames(m, tenth * 2 + 10);
+    EXPECT_GT(out[size_t(tenth) * 2], 0.02f); // half way through its fade-out
+    EXPECT_FLOAT_EQ(out[size_t(tenth * 2 + 5) * 2], 0.0f);
+    EXPECT_EQ(m.activeVoices(), 0);
+
+    // An effect is not the music: it starts at once, and stop() with a time overrides the bus's.
+    VoiceId fx = m.play(constant(0.3f, 48000));
+    out = mixFrames(m, 10);
+    EXPECT_FLOAT_EQ(out[0], 0.3f);
+    m.stop(fx, 0.05f);
+    out = mixFrames(m, tenth);
+    EXPECT_GT(out[size_t(tenth / 4) * 2], 0.05f);
+    EXPECT_FLOAT_EQ(out[size_t(tenth - 1) * 2], 0.0f);
 }

@@ -79,8 +79,8 @@ double rms(const AudioClip& c) {
 } // namespace
 
 // Every event the game plays has a sound, and every file is what the mixer is tuned for: 16-bit
-// mono PCM at 44.1 or 48 kHz with its peaks at or below -1 dBFS, so a designer's replacement
-// that would clip or be converted on the fly is caught here.
+// PCM at 44.1 or 48 kHz, mono or (for a sound that moves across) stereo, with its peaks at or below
+// -1 dBFS, so a designer's replacement that would clip or be converted on the fly is caught here.
 TEST(SoundEffects, ShippedTableCoversEveryEventWithWellFormedFiles) {
     TestWorld w;
     w.load(kScene);
@@ -104,7 +104,7 @@ TEST(SoundEffects, ShippedTableCoversEveryEventWithWellFormedFiles) {
             const WavInfo info = readWav(Assets::fullPath(clip.path()));
             ASSERT_TRUE(info.ok) << clip.path();
             EXPECT_EQ(info.format, 1) << clip.path();
-            EXPECT_EQ(info.channels, 1) << clip.path();
+            EXPECT_TRUE(info.channels == 1 || info.channels == 2) << clip.path();
             EXPECT_EQ(info.bits, 16) << clip.path();
             EXPECT_TRUE(info.rate == 44100 || info.rate == 48000) << clip.path();
             int peak = 0;
@@ -142,6 +142,41 @@ TEST(SoundEffects, RepeatsInsideTheGapAreDroppedAndUnknownEventsAreQuiet) {
     EXPECT_TRUE(TestWorld::logged("no_such_event"));
     w.load(R"({"objects":[]})"); // the interface scene is gone: nothing to play with
     EXPECT_FALSE(SoundEffects::Play("coin"));
+}
+
+// The interface scene is loaded again with each level; the click of the button that left the last
+// one and a click as the new one starts are still one click.
+TEST(SoundEffects, TheGapHoldsAcrossAReloadedInterfaceScene) {
+    TestWorld w;
+    w.load(kScene);
+    const float gap = w.get<SoundEffects>("Sfx")->table->find("click")->minInterval;
+    w.seconds(1);
+    EXPECT_TRUE(SoundEffects::Play("click"));
+    w.load(kScene);
+    EXPECT_FALSE(SoundEffects::Play("click"));
+    w.seconds(gap + 0.02);
+    EXPECT_TRUE(SoundEffects::Play("click"));
+}
+
+// Once the end sting has sounded, the level's own action (a coin still rolling in, a footstep of
+// the tumbling body) stays quiet; the interface's sounds go on, and the next level starts afresh.
+TEST(SoundEffects, AfterTheEndStingTheLevelsOwnEffectsAreQuietUntilTheNextLevel) {
+    for (const char* sting : {"win", "lose"}) {
+        SCOPED_TRACE(sting);
+        SoundEffects::seed(1); // a session of its own: the clock starts again
+        TestWorld w;
+        w.load(kScene);
+        w.seconds(1);
+        EXPECT_TRUE(SoundEffects::Play("coin"));
+        EXPECT_TRUE(SoundEffects::Play(sting));
+        w.seconds(0.5);
+        for (const char* action : {"coin", "step", "hop", "near_miss", "horn", "hit"})
+            EXPECT_FALSE(SoundEffects::Play(action)) << action;
+        for (const char* ui : {"click", "star", "unlock"})
+            EXPECT_TRUE(SoundEffects::Play(ui)) << ui;
+        w.load(kScene);
+        EXPECT_TRUE(SoundEffects::Play("coin"));
+    }
 }
 
 // A designer's typo in the table stops the interface scene from loading, with one message that
