@@ -195,8 +195,8 @@ TEST(ProgressSave, WarningsShowUnlessQuiet) {
         << loud.err; // "Sound" set aside
     EXPECT_NE(loud.err.find("warning: stored LastLevelPlayed_V2 is 6"), std::string::npos)
         << loud.err;
-    // Level 6 of the first country reads as its level 5: the win moves on to the next country.
-    EXPECT_EQ(firstLine(loud.out).rfind(R"({"level":"0-5","scene":5,)", 0), 0u) << loud.out;
+    // Level 6 boots scene 1; the win moves on from level 5 read in range, to the next country.
+    EXPECT_EQ(firstLine(loud.out).rfind(R"({"level":"0-1","scene":1,)", 0), 0u) << loud.out;
     EXPECT_EQ(lastLine(loud.out), R"({"next":"1-1","scene":6})");
     for (const auto& l : lines(loud.out))
         EXPECT_EQ(l.front(), '{') << l;
