@@ -122,18 +122,33 @@ def slicer_blade():
     return root
 
 
+# How far to either side of the player the drone's two knives stand. A knife cuts once its plane
+# is a third into a body (MeshCutterKnife), so it must meet a car that far before the player's
+# trigger: a third of the bus (3.3 m), the trigger's reach (0.26 m), a frame of the fastest lane
+# (7.6 m/s: 0.13 m at 60 fps, 0.95 m at 8 fps) and a metre to spare.
+DRONE_GUARD = 6.0
+
+
 def drone():
     """The drone boost: the offer zone across a sidewalk, whose walls hold the player in while
-    the offer is open and go with the zone; the drone pad just ahead on the crossing's first lane
-    (inactive: LevelManager.activateTrigger must point at DroneKit/DronePad), where the drone's
-    slicer guards the player for as long as they stand on it; the parked drone with its slicer
-    and ray, and the point it flies off to."""
-    slicer = obj("Slicer", pos=(0, -1.6, 0), active=False, components=[
-        box_collider((0.1, 2.6, 3.0), trigger=True),
-        {"type": "MeshCutterKnife", "cutMatrial": mat("metal"), "swiftDistince": 1, "duration": 1},
-    ], children=[part("Edge", "box", (0.05, 2.6, 3.0), "metal", shadows=False)])
-    ray = obj("Ray", pos=(0, -1.5, 0), active=False, children=[
-        part("Beam", "cylinder", (0.12, 3.0, 0), "coin", shadows=False),
+    the offer is open and go with the zone; the drone pad (inactive: LevelManager.activateTrigger
+    must point at DroneKit/DronePad; tools/make_levels.py lays it out from the street it guards),
+    where the drone's slicer guards the player for as long as they are on it; the parked drone
+    with its slicer and ray, and the point it flies off to. The slicer is a knife on either side
+    of the player, DRONE_GUARD away across the traffic, so a car from the left or the right is
+    cut before it reaches them; it hangs at the player's own depth (the drone trails 0.6 m
+    behind), and the ray draws the guard as two beams out to the knives."""
+    knives = []
+    for side, sx in (("Left", -1), ("Right", 1)):
+        knives.append(obj(f"Knife{side}", pos=(sx * DRONE_GUARD, 0, 0), components=[
+            box_collider((0.1, 2.6, 3.0), trigger=True),
+            {"type": "MeshCutterKnife", "cutMatrial": mat("metal"), "swiftDistince": 1, "duration": 1},
+        ], children=[part(f"Edge{side}", "box", (0.05, 2.6, 3.0), "metal", shadows=False)]))
+    slicer = obj("Slicer", pos=(0, -1.6, 0.6), active=False, children=knives)
+    ray = obj("Ray", pos=(0, -0.3, 0.6), active=False, children=[
+        part(f"Beam{side}", "cylinder", (0.08, DRONE_GUARD, 0), "coin", pos=(sx * DRONE_GUARD / 2, 0, 0),
+             rot=(0, 0, 90), shadows=False)
+        for side, sx in (("Left", -1), ("Right", 1))
     ])
     rotors = [part(f"Rotor{i}", "cylinder", (0.5, 0.04, 0), "metal", pos=(sx * 0.45, 0.18, sz * 0.45))
               for i, (sx, sz) in enumerate([(-1, -1), (1, -1), (-1, 1), (1, 1)])]
@@ -161,7 +176,8 @@ def drone():
     behave = comp(drone_obj, "DroneBehave")
     behave["slicher"] = ref(slicer)
     behave["ray"] = ref(ray)
-    comp(slicer, "MeshCutterKnife")["blead"] = ref(slicer)
+    for k in knives:
+        comp(k, "MeshCutterKnife")["blead"] = ref(k)
     dt = comp(zone, "DronTrigger")
     dt["frontcolider"] = ref(n["FrontCollider"])
     dt["backColider"] = ref(n["BackCollider"])

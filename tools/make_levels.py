@@ -413,15 +413,47 @@ def add_hazards(lv, t, hazards, streets, finish_z, lm):
         if name == "Balloon":
             balloons.append(o)  # they wait, switched off, for the win
             continue
-        lv.add(o)
         if name == "Drone":
+            lay_out_drone_kit(o, streets, where, dx)
             lm["activateTrigger"] = ref(find(o, "DronePad"))
+        lv.add(o)
     if balloons:
         party = obj("Celebration", active=False, children=balloons)
         party["id"] = lv.ids.take()
         lv.roots.append(party)
         switch = lv.add(obj("CelebrationSwitch", components=[{"type": "ObjectSwitch", "target": ref(party)}]))
         lm["OnLevelComplete"] = [{"target": ref(switch, "ObjectSwitch"), "op": "Activate"}]
+
+
+# The drone kit is laid out from the street it guards (where the table puts it, dz unused), so it
+# follows the lanes wherever they move. On the pavement before the street, from the near kerb
+# back: PAD_KERB of bare kerb, the pad's plate, PAD_GAP, then the offer zone between its walls.
+# The plate, what the player sees and steps on, lies wholly off the road. The pad's trigger runs
+# on from the plate across the street and PAD_PAST onto the far pavement: the player is on the
+# pad, and guarded, for the whole crossing, and the drone is sent home (the pad used up) once the
+# body is off the far side of the road, not the moment it steps into the first lane.
+PAD_KERB, PAD_DEPTH, PAD_GAP, PAD_PAST = 0.4, 2.0, 0.3, 0.6
+PAD_WIDTH, PAD_REACH = 3.0, 16.0  # the plate across the walk; the trigger's room to steer
+
+
+def lay_out_drone_kit(kit, streets, where, dx):
+    near, far = streets[where]
+    back = streets[where - 1][1] if where > 0 else 0.0  # the pavement starts at the last kerb
+    zone, pad = find(kit, "DroneZone"), find(kit, "DronePad")
+    walls = [x["transform"]["position"][2] for x in zone["children"]]
+    plate0 = near - PAD_KERB - PAD_DEPTH
+    root_z = plate0 - PAD_GAP - max(walls) - 0.15  # the walls are 0.3 m thick
+    if root_z + min(walls) - 0.15 < back:
+        raise ValueError(f"the drone kit needs {near - root_z - min(walls) + 0.15:.2f} m of pavement "
+                         f"before street {where}, which has {near - back:.2f} m")
+    place(kit, pos=(dx, kit["transform"]["position"][1], round(root_z, 3)))
+    plate_z = plate0 + PAD_DEPTH / 2
+    reach0, reach1 = plate0, far + PAD_PAST
+    place(pad, pos=(0, 0, round(plate_z - root_z, 3)))
+    box = comp(pad, "BoxCollider")
+    box["size"] = [PAD_REACH, 0.6, round(reach1 - reach0, 3)]
+    box["center"] = [0, 0.3, round((reach0 + reach1) / 2 - plate_z, 3)]
+    comp(pad, "MeshFilter")["size"] = [PAD_WIDTH, 0.06, PAD_DEPTH]
 
 
 def street_level(name, t, spec):
@@ -596,7 +628,8 @@ BALLOONS = [("Balloon", "finish", -2.0, 2.0), ("Balloon", "finish", 2.5, 3.0)]
 # them means lingering in traffic, some behind the start or at a kerb by the cars.
 LEVELS = {
     "StreetTest": dict(kind="street", crowd=8, streets=[
-        street(lane(1, 11.0, 2, ["Car_Sedan", "Car_Taxi"], 0.1), lane(-1, 8.0, 1, ["Car_Taxi"], 0.6)),
+        street(lane(1, 11.0, 2, ["Car_Sedan", "Car_Taxi"], 0.1), lane(-1, 8.0, 1, ["Car_Taxi"], 0.6),
+               after=DRONE_PAVEMENT),
         street(lane(1, 11.5, 2, ["Car_Sedan"], 0.85, ["car_blue", "car_white"]), lane(-1, 10.0, 1, ["Car_Bus"], 0.3))],
         coins=[("pave", 0, 0), ("lane", 0, 1, 0), ("pave", 1, 0), ("lane", 1, 1, 0), ("pave", 2, 0)],
         hazards=[("SlicerBlade", 0, -2.5, 0.8), ("RotatingBar", 1, 3.4, 0.0), ("Drone", 1, 0.0, 0.0),

@@ -17,7 +17,9 @@
 #include "platform/ui/UiInput.h"
 #include "platform/render/gl/Window.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 namespace jw {
@@ -162,6 +164,41 @@ int playCommand(const Args& args) {
     return status;
 }
 
+// A shot's files (picture, sound, record) are written as "<file>.part" and take their names only
+// once every one of them is whole: a shot that fails (no display, a scene that will not load, a
+// full disk) leaves nothing behind, not even an empty file, and an older file of that name stays
+// as it was.
+class ShotOutputs {
+public:
+    explicit ShotOutputs(std::vector<std::string> files) {
+        for (std::string& f : files)
+            if (!f.empty()) files_.push_back(std::move(f));
+    }
+    ~ShotOutputs() {
+        for (const std::string& f : files_)
+            std::remove(part(f).c_str());
+    }
+    ShotOutputs(const ShotOutputs&) = delete;
+    ShotOutputs& operator=(const ShotOutputs&) = delete;
+    static std::string part(const std::string& file) {
+        return file.empty() ? file : file + ".part";
+    }
+    // Each file can be written where it is asked for (checked by writing its part).
+    void probe() const {
+        for (const std::string& f : files_)
+            if (!std::ofstream(part(f), std::ios::binary))
+                throw UsageError(f + ": cannot write there");
+    }
+    void commit() const {
+        for (const std::string& f : files_)
+            if (std::rename(part(f).c_str(), f.c_str()) != 0)
+                throw UsageError(f + ": could not put the file in place: " + std::strerror(errno));
+    }
+
+private:
+    std::vector<std::string> files_;
+};
+
 int shotCommand(const Args& args) {
     OptionReader r(args);
     SessionOptions session;
@@ -214,11 +251,8 @@ int shotCommand(const Args& args) {
         index = levelIndexOrThrow(level);
     }
     if (out.empty()) throw UsageError("--out FILE.png is needed");
-    for (const std::string& file : {out, audio}) {
-        if (file.empty()) continue;
-        std::ofstream probe(file, std::ios::binary | std::ios::app);
-        if (!probe) throw UsageError(file + ": cannot write there");
-    }
+    const ShotOutputs outputs({out, audio, record});
+    outputs.probe();
     if (std::string why; !Window::displayAvailable(&why)) throw UsageError(why + " (run it under xvfb-run)");
     readAhead(index);
     if (session.dataDir.empty()) session.memoryOnly = true; // a picture changes no saved progress
@@ -234,7 +268,7 @@ int shotCommand(const Args& args) {
     std::string err;
     if (!loop.open(wo, &err)) throw UsageError("cannot open a window: " + err);
     if (replay) replay->restoreSettings();
-    const auto rec = startRecording(record, "shot", session, index, wo.size);
+    const auto rec = startRecording(ShotOutputs::part(record), "shot", session, index, wo.size);
     loop.setRecord(rec.get());
     if (replay) {
         // As the sim starts a level: normal time, nothing pressed.
@@ -256,11 +290,13 @@ int shotCommand(const Args& args) {
         endSessionStatus("shot");
         return 2;
     }
-    const bool ok = loop.screenshot(out);
+    const bool ok = loop.screenshot(ShotOutputs::part(out));
     const int status = endSessionStatus("shot");
     if (rec && !rec->close()) throw UsageError("--record: could not write the whole replay");
     if (!ok) throw UsageError(out + ": could not write the picture");
-    if (!audio.empty() && !Audio::takeCapture().saveWav(audio)) throw UsageError(audio + ": could not write the sound");
+    if (!audio.empty() && !Audio::takeCapture().saveWav(ShotOutputs::part(audio)))
+        throw UsageError(audio + ": could not write the sound");
+    outputs.commit();
     if (stats) std::printf("%s\n", loop.stats().json().c_str());
     else std::printf("%s\n", out.c_str());
     return status;

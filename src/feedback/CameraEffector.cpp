@@ -2,6 +2,7 @@
 
 #include "platform/camera/VirtualCamera.h"
 #include "platform/core/Log.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/reflect/Reflect.h"
 #include "platform/tween/Tween.h"
 
@@ -73,6 +74,47 @@ void CameraEffector::WinViewlook(Transform* folowAndLookAtpoint, glm::vec3 chang
     vc->follow = Ref<Transform>(folowAndLookAtpoint);
     vc->lookAt = Ref<Transform>(folowAndLookAtpoint);
     vc->AddAimStage().lookAtOffset = lookOffset;
+}
+
+void CameraEffector::FrameBody(std::vector<Ref<Transform>> parts, float time) {
+    VirtualCamera* vc = camera("FrameBody");
+    if (!vc) return;
+    body_ = std::move(parts);
+    if (!bodyFocus_)
+        bodyFocus_ = Ref<Transform>(&SceneObject::Create("BodyFocus", &transform())->transform());
+    LateUpdate(); // on the body from this frame on
+    vc->follow = bodyFocus_;
+    vc->lookAt = bodyFocus_;
+    if (!vc->GetAimStage()) return;
+    Tweens::To([vc] { return vc->aimStage.lookAtOffset; },
+               [vc](glm::vec3 v) { vc->aimStage.lookAtOffset = v; }, glm::vec3(0), time)
+        .SetTarget(static_cast<const Object*>(vc));
+}
+
+// The camera brain places the camera after every LateUpdate, so it sees this frame's parts.
+void CameraEffector::LateUpdate() {
+    Transform* focus = bodyFocus_.get();
+    if (!focus || body_.empty()) return;
+    // The torso (the first part) and what is still near it along the ground: a body torn apart
+    // (the torso carried off by the car, a foot left on the road) keeps its main piece, and what
+    // lies around it, in the picture rather than the empty road between the pieces.
+    const Transform* torso = body_.front().get();
+    glm::vec3 sum(0);
+    float mass = 0;
+    for (const Ref<Transform>& r : body_) {
+        const Transform* t = r.get();
+        if (!t) continue;
+        if (torso) {
+            const glm::vec2 d(t->position().x - torso->position().x,
+                              t->position().z - torso->position().z);
+            if (glm::dot(d, d) > kNear * kNear) continue;
+        }
+        const Rigidbody* rb = t->gameObject().GetComponent<Rigidbody>();
+        const float m = rb && rb->mass > 0 ? rb->mass : 1.0f;
+        sum += m * t->position();
+        mass += m;
+    }
+    if (mass > 0) focus->setPosition(sum / mass); // every part gone: it stays where it was
 }
 
 JW_REGISTRATION {

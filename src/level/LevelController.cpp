@@ -1,10 +1,12 @@
 #include "level/LevelController.h"
 
 #include "level/StoredProgress.h"
+#include "level/StoredSettingsNameManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/MathUtil.h"
 #include "platform/core/SceneManager.h"
 #include "platform/reflect/Reflect.h"
+#include "platform/storage/Settings.h"
 #include "platform/tween/Tween.h"
 #include "platform/ui/Controls.h"
 
@@ -12,12 +14,19 @@ namespace jw {
 
 int LevelController::storedSceneIndex() const {
     if (!levelProgrationScriptable) {
-        Log::warnOnce("boot-no-progression", "LevelController: no level progression asset; loading scene 1");
+        Log::warnOnce("boot-no-progression",
+                      "LevelController: no level progression asset; loading scene 1");
         return 1;
     }
-    // Read in range, as the advance reads them, so that the level booted is the one a win moves
-    // on from.
-    const int n = StoredProgress::level();
+    // A stored level outside 1 to 5 boots the first level. The country is read in range, as the
+    // advance reads it, so that the level booted is the one a win moves on from.
+    const int n = Settings::GetInt(StoredSettingsNameManager::lastLevelPlayed, 1);
+    if (n < 1 || n > 5) {
+        Log::warnOnce("boot-level-" + std::to_string(n), "stored ",
+                      StoredSettingsNameManager::lastLevelPlayed, " is ", n,
+                      ", outside 1 to 5; booting scene 1");
+        return 1;
+    }
     const int c = StoredProgress::country(levelProgrationScriptable->countryCount());
     const int i = levelProgrationScriptable->sceneIndex(c, n);
     return i < 0 ? 1 : i;

@@ -14,6 +14,7 @@
 #include "platform/reflect/Reflect.h"
 #include "player/ChikenMove.h"
 #include "player/PlayerSkinControlManger.h"
+#include "player/RagdallControlar.h"
 #include "player/TapContorls.h"
 #include "traffic/CarManager.h"
 #include "ui/UIManager.h"
@@ -105,6 +106,14 @@ void LevelManager::GameOver() {
         // The hit is felt: the kick dies away in 0.1 s of game time, half a second of the slow
         // motion that follows.
         cam->CameraShake();
+        if (RagdallControlar* rc =
+                playerSkinControlManger ? playerSkinControlManger->currentRagdall.get() : nullptr) {
+            // The body's parts, without the centre-of-mass marker.
+            std::vector<Ref<Transform>> parts;
+            for (size_t i = 0; i + 1 < rc->PlayerParts.size(); ++i)
+                if (SceneObject* o = rc->PlayerParts[i].get()) parts.emplace_back(&o->transform());
+            cam->FrameBody(std::move(parts), offsetChangeDuration);
+        }
     } else {
         JW_MISSING("camera", "CameraEffector");
     }

@@ -20,6 +20,15 @@ namespace jw {
 
 using Keys = StoredSettingsNameManager;
 
+namespace {
+// An unlock stored while its level was still counting, not yet shown when the level ended (a
+// prompt Next): the next level's panel announces it. The note lives on an object kept across
+// scene loads, so it goes with the engine and never outlives the run.
+Ref<SceneObject> g_notice;
+int g_noticeIndex = 0;
+constexpr float kNoticeSeconds = 2.5f;
+} // namespace
+
 void CharecterUnlockManager::Start() {
     int i = StoredProgress::charecterIndex();
     if (Image* f = fillImage.get()) f->setFillAmount(Settings::GetFloat(Keys::currentCharecterFill, 0));
@@ -41,6 +50,30 @@ void CharecterUnlockManager::Start() {
         curretnCharecterUnlockAmount = 1;
     }
     fillUnitPerCoin = 1.0f / float(curretnCharecterUnlockAmount);
+    if (SceneObject* notice = g_notice.get()) {
+        Destroy(notice);
+        g_notice = {};
+        StartCoroutine(Announce(g_noticeIndex));
+    }
+}
+
+Task CharecterUnlockManager::Announce(int index) {
+    if (Image* u = unlockedImage.get(); u && !charecterScriptStructs.empty()) {
+        const int last = int(charecterScriptStructs.size()) - 1;
+        u->setSprite(charecterScriptStructs[size_t(std::clamp(index, 0, last))].charecterFillSprite);
+    }
+    announcing_ = true;
+    showAnnouncement(true);
+    SoundEffects::Play("unlock");
+    co_await WaitRealtime(kNoticeSeconds);
+    if (announcing_) showAnnouncement(false);
+}
+
+void CharecterUnlockManager::showAnnouncement(bool on) {
+    if (!on) announcing_ = false;
+    if (SceneObject* p = numberPanal.get(); p && on) p->SetActive(false);
+    if (SceneObject* u = unlockedPanal.get()) u->SetActive(on);
+    if (SceneObject* p = charecterUnlockPanal.get()) p->SetActive(on);
 }
 
 void CharecterUnlockManager::writeTotal() {
@@ -63,6 +96,7 @@ void CharecterUnlockManager::writeLabels() {
 // | 0.25 n        | last icon lands: total = 0 ("000")       |                             |
 // | 2.5 s         |                                          | F >= 1: unlocked panel      |
 void CharecterUnlockManager::ActicateCharecterUlockPanalOnComplete() {
+    if (announcing_) showAnnouncement(false);
     if (SceneObject* p = charecterUnlockPanal.get()) p->SetActive(true);
     if (SceneObject* p = numberPanal.get()) p->SetActive(true);
     LevelManager* lm = LevelManager::instance.get();
@@ -96,8 +130,14 @@ void CharecterUnlockManager::ActicateCharecterUlockPanalOnComplete() {
         Settings::SetFloat(Keys::currentCharecterFill, f);
         if (unlocks) {
             Settings::SetFloat(Keys::currentCharecterFill, 0);
-            Settings::SetInt(Keys::autoCharecterIndex, StoredProgress::charecterIndex() + 1);
+            g_noticeIndex = StoredProgress::charecterIndex();
+            Settings::SetInt(Keys::autoCharecterIndex, g_noticeIndex + 1);
         }
+    }
+    if (unlocks && !g_notice) {
+        SceneObject* notice = SceneObject::Create("UnlockNotice");
+        DontDestroyOnLoad(notice);
+        g_notice = Ref<SceneObject>(notice);
     }
     const Ref<Image> m(meter);
     const Ref<CharecterUnlockManager> self(this);
@@ -109,6 +149,8 @@ void CharecterUnlockManager::ActicateCharecterUlockPanalOnComplete() {
         .SetTarget(meter)
         .OnComplete([self, unlocks] {
             if (!self || !unlocks) return;
+            if (SceneObject* notice = g_notice.get()) Destroy(notice); // shown here after all
+            g_notice = {};
             if (SceneObject* u = self->unlockedPanal.get()) u->SetActive(true);
             SoundEffects::Play("unlock");
         });
@@ -147,6 +189,7 @@ void CharecterUnlockManager::FlyIcon(int k, int share) {
 }
 
 void CharecterUnlockManager::ActicateCharecterUlockPanalOnFailed() {
+    if (announcing_) showAnnouncement(false);
     if (SceneObject* p = charecterUnlockPanal.get()) p->SetActive(true);
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 // The character-unlock panel shown with the end panels in the map-and-bonus variant. After a
 // win the level's coins fly into the meter icon by icon (0.25 s each), the meter rises over
-// 2.5 s, the new fill is stored, and a full meter unlocks the next character.
+// 2.5 s, the new fill is stored, and a full meter unlocks the next character. An unlock whose
+// level ended before the meter showed it (Next tapped at once) is announced by the next level's
+// panel: "UNLOCKED!" with the new character for 2.5 s at its start.
 
 #include "platform/assets/Assets.h"
 #include "platform/core/Component.h"
 #include "platform/render/Sprite.h"
+#include "platform/tasks/Task.h"
 
 #include <cstdint>
 #include <vector>
@@ -47,6 +50,9 @@ public:
 
 private:
     void FlyIcon(int k, int share);
+    Task Announce(int index);
+    void showAnnouncement(bool on);
+    bool announcing_ = false;
     void writeLabels();
     void writeTotal();
 };

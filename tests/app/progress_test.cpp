@@ -127,6 +127,31 @@ TEST(ProgressKill, AWriterKilledAtEachWriteLeavesTheOldOrTheNewState) {
 // The disk refuses every write (a file size limit of 0 bytes behaves as a full disk): the old file
 // stays byte for byte, stderr names the failed save, the `next` line names what the file holds,
 // and the exit code says the run did not do all it had to.
+// A stored level outside 1 to 5 boots the first scene, with one warning naming the key; the win
+// then moves on from the stored pair read in range, as the level strip reads it.
+TEST(ProgressBoot, AStoredLevelOutOfRangeBootsSceneOne) {
+    struct Case {
+        int level;
+        const char* next;
+    } cases[] = {{0, R"({"next":"1-2","scene":7})"}, {6, R"({"next":"2-1","scene":11})"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("stored level " + std::to_string(c.level));
+        TempDir data;
+        std::ofstream(data.path() + "/settings.json")
+            << R"({"LastLevelCountry":1,"LastLevelPlayed_V2":)" << c.level << "}";
+        const Outcome r = jaywalk("sim --count 1 --bot --ads instant --data-dir " + data.path());
+        ASSERT_EQ(r.code, 0) << r.out << r.err;
+        const json played = json::parse(firstLine(r.out));
+        EXPECT_EQ(played["scene"], 1);
+        EXPECT_EQ(played["level"], "0-1");
+        EXPECT_EQ(lastLine(r.out), c.next);
+        EXPECT_NE(r.err.find("stored LastLevelPlayed_V2 is " + std::to_string(c.level) +
+                             ", outside 1 to 5; booting scene 1"),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
 TEST(ProgressSave, AFailedSaveIsReportedAndNotClaimed) {
     TempDir data;
     const std::string file = data.path() + "/settings.json";
@@ -170,8 +195,8 @@ TEST(ProgressSave, WarningsShowUnlessQuiet) {
         << loud.err; // "Sound" set aside
     EXPECT_NE(loud.err.find("warning: stored LastLevelPlayed_V2 is 6"), std::string::npos)
         << loud.err;
-    // Level 6 of the first country reads as its level 5: the win moves on to the next country.
-    EXPECT_EQ(firstLine(loud.out).rfind(R"({"level":"0-5","scene":5,)", 0), 0u) << loud.out;
+    // Level 6 boots scene 1; the win moves on from level 5 read in range, to the next country.
+    EXPECT_EQ(firstLine(loud.out).rfind(R"({"level":"0-1","scene":1,)", 0), 0u) << loud.out;
     EXPECT_EQ(lastLine(loud.out), R"({"next":"1-1","scene":6})");
     for (const auto& l : lines(loud.out))
         EXPECT_EQ(l.front(), '{') << l;

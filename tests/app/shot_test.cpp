@@ -10,7 +10,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 
 namespace jw::test {
@@ -81,10 +85,54 @@ TEST(Screenshot, LevelOneShowsTheInterfaceOverTheStreet) {
 TEST(Screenshot, BadRequestsAreRefusedWithOneLine) {
     const char* exe = std::getenv("JW_JAYWALK");
     const std::string base = std::string(exe ? exe : "./build/jaywalk") + " shot ";
-    for (const char* args : {"--level 7-7 --out /tmp/x.png", "--level 0-1 --size 12x34 --out /tmp/x.png",
-                             "--level 0-1 --out /nonexistent-dir/x.png", "--level Nowhere --out /tmp/x.png"}) {
+    for (const char* args :
+         {"--level 7-7 --out /tmp/x.png", "--level 0-1 --size 12x34 --out /tmp/x.png",
+          "--level 0-1 --out /nonexistent-dir/x.png", "--level Nowhere --out /tmp/x.png"}) {
         const int status = std::system((base + args + " >/dev/null 2>&1").c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << args;
+    }
+}
+
+// A shot that fails writes nothing: no empty picture, sound or record, no leftover part files,
+// and an older picture of the same name stays as it was.
+TEST(Screenshot, AFailedShotLeavesNoFiles) {
+    namespace fs = std::filesystem;
+    // Level 0-1 that does not load: the window opens, the record has started, then the level fails.
+    TempAssets broken;
+    const fs::path real(JW_ASSET_DIR);
+    broken.write("scenes/Level_0_1.scene.json",
+                 R"({"objects":[{"id":1,"name":"X","components":[{"type":"Nope"}]}]})");
+    for (const auto& e : fs::directory_iterator(real))
+        if (e.path().filename() != "scenes")
+            fs::create_symlink(e.path(), fs::path(broken.dir()) / e.path().filename());
+    for (const auto& e : fs::directory_iterator(real / "scenes"))
+        if (e.path().filename() != "Level_0_1.scene.json")
+            fs::create_symlink(e.path(), fs::path(broken.dir()) / "scenes" / e.path().filename());
+    struct Case {
+        const char* what;
+        std::string env;
+        bool needsDisplay;
+    } cases[] = {{"no display", "env -u DISPLAY", false},
+                 {"a level that will not load", "JW_ASSETS=" + broken.dir(), true}};
+    const char* exe = std::getenv("JW_JAYWALK");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsDisplay && !std::getenv("DISPLAY")) continue;
+        TempDir dir;
+        const std::string d = dir.path();
+        { std::ofstream(d + "/shot.png") << "old"; }
+        const std::string cmd = c.env + " " + std::string(exe ? exe : "./build/jaywalk") +
+                                " shot --level 0-1 --frames 5 --out " + d + "/shot.png --audio " +
+                                d + "/shot.wav --record " + d + "/shot.rec >/dev/null 2>&1";
+        const int status = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << cmd;
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(d))
+            left.push_back(e.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"shot.png"});
+        std::ifstream in(d + "/shot.png");
+        std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(content, "old");
     }
 }
 

@@ -8,8 +8,10 @@
 #include "platform/camera/VirtualCamera.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/render/RenderFrame.h"
 #include "platform/ui/Graphic.h"
+#include "support/StreetRun.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +124,55 @@ TEST(LevelEnd, WinThrowsConfettiAndShowsCoinsHitShakes) {
         EXPECT_EQ(vcam->noiseStage.amplitudeGain, 0);
         EXPECT_EQ(vcam->noiseStage.frequencyGain, 0);
         Time::setTimeScale(1);
+    }
+}
+
+// A car of the level driven at the figure standing in the first lane, each kind of car from each
+// side: for four seconds after the hit (the slow motion and the time before the lose panel) the
+// torso stays in the 540 x 960 picture, and from the lose panel on (three seconds in) in its
+// middle, above the panel's lower third; the fail move still ends on the design's follow offset
+// and a field of view of 90.
+TEST(FailView, TheBodyStaysInThePictureAfterACarHit) {
+    for (const char* name : {"Level_0_1", "Level_1_1", "Level_2_2"}) {
+        std::vector<std::string> kinds;
+        {
+            StreetRun probe(name);
+            for (const CarKind& k : carKinds(probe.cars))
+                kinds.push_back(k.name);
+        }
+        for (const std::string& kind : kinds)
+            for (float dir : {1.0f, -1.0f}) {
+                SCOPED_TRACE(std::string(name) + " " + kind +
+                             (dir > 0 ? " from the left" : " from the right"));
+                StreetRun r(name);
+                float lane = 1e9f;
+                for (CarMoverForworder* c : r.cars)
+                    lane = std::min(lane, c->startPosition->position().z);
+                r.walkTo(lane);
+                CarMoverForworder* car = nullptr;
+                for (const CarKind& k : carKinds(r.cars))
+                    if (k.name == kind) car = k.car;
+                ASSERT_TRUE(car);
+                r.driveAt(*car, dir);
+                ASSERT_TRUE(r.hit());
+                const Transform& torso = r.rig->PlayerParts[0]->transform();
+                for (int f = 0; f < 4 * 60; ++f) {
+                    r.w.frame();
+                    const glm::vec3 s = onScreen(Camera::main()->view(), torso.position());
+                    ASSERT_GT(s.z, 0) << "behind the camera at frame " << f;
+                    const bool middle = f >= 3 * 60;
+                    const glm::vec2 lo = middle ? glm::vec2(540 / 6.0f, 0) : glm::vec2(0);
+                    const glm::vec2 hi =
+                        middle ? glm::vec2(540 * 5 / 6.0f, 960 * 2 / 3.0f) : glm::vec2(540, 960);
+                    ASSERT_TRUE(s.x >= lo.x && s.x <= hi.x && s.y >= lo.y && s.y <= hi.y)
+                        << "the torso at pixel (" << s.x << ", " << s.y << "), frame " << f;
+                }
+                auto* vcam = r.w.get<VirtualCamera>("CM vcam");
+                EXPECT_NEAR(vcam->lens.FieldOfView, 90, 1e-3f);
+                EXPECT_NEAR(glm::distance(vcam->followStage.followOffset,
+                                          LevelManager::instance->winFollowOffsetChagne),
+                            0, 1e-3f);
+            }
     }
 }
 

@@ -22,24 +22,27 @@ namespace {
 TEST(Boot, StoredProgressPicksTheScene) {
     struct Case {
         const char* what;
-        int country, level; // -1: not stored
+        int country, level; // country -1, level -100: not stored
         int scene;
     } cases[] = {
-        {"first start", -1, -1, 1},
+        {"first start", -1, -100, 1},
         {"level 3 of country 2", 2, 3, 13},
         {"level 5 of country 1", 1, 5, 10},
-        // Out of range (a hand-edited file, an older version): read as the nearest level and
-        // country in range, the same pair a win then moves on from.
-        {"stored level 0", 1, 0, 6},
-        {"stored level 6", 1, 6, 10},
+        // A stored level outside 1 to 5 (a hand-edited file, an older version) boots the
+        // first level, whatever the country.
+        {"stored level 0", 1, 0, 1},
+        {"stored level 6", 1, 6, 1},
+        {"stored level -1 of country 2", 2, -1, 1},
+        {"largest integers", 2147483647, 2147483647, 1},
+        // A country out of range is read as the nearest in the asset, as a win's advance reads
+        // it.
         {"negative country", -3, 2, 2},
         {"country beyond the asset", 7, 2, 12},
-        {"largest integers", 2147483647, 2147483647, 15},
     };
     for (const Case& k : cases) {
         FlowWorld f;
         if (k.country >= 0) Settings::SetInt("LastLevelCountry", k.country);
-        if (k.level >= 0) Settings::SetInt("LastLevelPlayed_V2", k.level);
+        if (k.level != -100) Settings::SetInt("LastLevelPlayed_V2", k.level);
         f.w.loadIndex(0);
         EXPECT_EQ(f.w.get<LevelController>("LevelController")->storedSceneIndex(), k.scene) << k.what;
     }

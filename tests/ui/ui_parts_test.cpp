@@ -327,9 +327,30 @@ TEST_F(Unlock, APromptNextKeepsTheUnlock) {
     ASSERT_FALSE(f.shown("Canvas/WinPanal")); // the next level's interface
     EXPECT_EQ(Settings::GetInt("AutoCharecterIndex", 0), 1);
     EXPECT_EQ(Settings::GetFloat("CurrentCharecterFill", -1), 0);
-    // The next level's panel starts from the empty meter of the next character.
+    // The next level's panel starts from the empty meter of the next character, and at that
+    // level's start it announces the character the meter filled for, once, for 2.5 s.
     f.w.frames(2);
     EXPECT_EQ(f.w.get<Image>("Canvas/UnlockPanal/Fill")->fillAmount(), 0);
+    EXPECT_TRUE(f.shown("Canvas/UnlockPanal/Unlocked"));
+    EXPECT_FALSE(f.shown("Canvas/UnlockPanal/Numbers"));
+    const CharecterUnlockManager& u = *f.w.get<CharecterUnlockManager>("CharecterUnlock");
+    EXPECT_EQ(f.w.get<Image>("Canvas/UnlockPanal/Unlocked/Character")->sprite.get(),
+              u.charecterScriptStructs[0].charecterFillSprite.get());
+    f.w.seconds(2.6);
+    EXPECT_FALSE(f.shown("Canvas/UnlockPanal"));
+    f.startLevel(3);
+    f.w.frames(2);
+    EXPECT_FALSE(f.shown("Canvas/UnlockPanal")) << "announced once";
+}
+
+// Seen on the win panel, the unlock is not announced again by the next level.
+TEST_F(Unlock, AnUnlockShownInItsLevelIsNotAnnouncedAgain) {
+    begin(0, 0.8f, 60);
+    f.w.seconds(3);
+    ASSERT_TRUE(f.shown("Canvas/UnlockPanal/Unlocked"));
+    ASSERT_TRUE(UiInput::tap("Canvas/WinPanal/Card/Next"));
+    f.w.frames(4);
+    EXPECT_FALSE(f.shown("Canvas/UnlockPanal"));
 }
 
 TEST_F(Unlock, CoinIconsCountTheTotalDownAndTheLastAbsorbsTheRemainder) {
