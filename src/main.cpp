@@ -21,7 +21,8 @@ static void traceAllocation() {
     void* frames[24];
     const int n = backtrace(frames, 24);
     backtrace_symbols_fd(frames, n, 2);
-    write(2, "--\n", 3);
+    // Nothing is left to do if stderr is gone: the trace is best effort.
+    (void)!write(2, "--\n", 3);
     inside = false;
 }
 

@@ -75,8 +75,9 @@ TEST(Changelog, IsReadIntoTheVersionAndReleasesOrStopsAtTheLineThatIsWrong) {
         const ShellOutcome r = shell("cmake -P " + dir.path() + "/read.cmake");
         EXPECT_EQ(r.code, c.code) << r.out;
         EXPECT_NE(squashed(r.out).find(squashed(c.says)), std::string::npos) << r.out;
-        if (c.code == 0)
+        if (c.code == 0) {
             EXPECT_EQ(r.out.rfind(std::string("version=") + c.version + "\n", 0), 0u) << r.out;
+        }
     }
 }
 

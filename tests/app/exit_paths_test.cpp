@@ -179,7 +179,7 @@ TEST(ExitPaths, AWindowRunWhoseInterfaceCannotLoadFails) {
     PatchedAssets broken;
     broken.write("scenes/UI.scene.json", R"({"objects": [)");
     TempDir d;
-    for (const std::string args : {"shot --level 0-1 --frames 30 --out " + d.path() + "/x.png",
+    for (const std::string& args : {"shot --level 0-1 --frames 30 --out " + d.path() + "/x.png",
                                    "play --level 0-1 --frames 30 --data-dir " + d.path() + "/data"}) {
         // play's window is on screen, and on the display the other tests share their windows
         // take its focus: a game that loses its window pauses, before its interface is loaded.

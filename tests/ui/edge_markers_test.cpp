@@ -202,9 +202,10 @@ TEST(EdgeMarkers, OnABusyStreetStandOnTheirLanesEntryEdgeAndNeverOverACarInView)
             for (SceneObject* c : cars) {
                 glm::vec4 b;
                 const bool inView = carOnScreen(*c, {540, 960}, b);
-                if (inView)
+                if (inView) {
                     EXPECT_FALSE(r.x < b.z && b.x < r.z && r.y < b.w && b.y < r.w)
                         << "frame " << i << ": over " << c->name();
+                }
                 laneOffScreen |= !inView && std::abs(c->transform().position().z - m.laneZ) < 0.5f;
             }
             EXPECT_TRUE(laneOffScreen) << "frame " << i;
