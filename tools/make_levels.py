@@ -102,6 +102,7 @@ def template_file(root):
 # --------------------------------------------------------------------------- templates
 
 LANE_W = 3.6
+HEAD_START = 600.0  # s of driving the traffic may have done before play starts
 SIDEWALK = 3.0
 NEAR_MISS_KERB = 0.6  # m of road left between a near-miss zone and a kerb
 NEAR_MISS_DEPTH = LANE_W - 2 * NEAR_MISS_KERB
@@ -316,6 +317,10 @@ def add_traffic(lv, car_ts, lanes):
     traffic = obj("Traffic")
     traffic["id"] = lv.ids.take()
     traffic["components"] = [{"type": "CarManager"}]
+    # Each load of a level meets its traffic somewhere else in its laps (CarManager's
+    # randomHeadStart); the test scenes keep theirs as placed.
+    if lv.name.startswith("Level_"):
+        traffic["components"][0]["randomHeadStart"] = HEAD_START
     traffic["children"] = []
     lane_objs = []
     half = 34.0
