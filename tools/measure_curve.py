@@ -2,7 +2,8 @@
 """Measures the levels' difficulty with the bots and prints the tables.
 
     python3 tools/measure_curve.py [--jaywalk PATH] [--levels 0-1,1-4] [--parts reckless,human,slow,safe]
-                                   [--seeds 1-8] [--slow-seeds 1-4] [--ads none] [--jobs 4]
+                                   [--seeds 1-8] [--slow-seeds 1-4] [--reckless-seeds 1,2]
+                                   [--ads none] [--jobs 4]
 
 reckless  holding GO from 0, 0.2, ... 4.0 s after play starts: wins out of 21 per level
 human     the human-like bot, each level alone, --attempts 10: mean tries per level and country
@@ -96,7 +97,7 @@ def main():
     ap.add_argument("--parts", default="reckless,human,slow,safe")
     ap.add_argument("--seeds", default="1-8")
     ap.add_argument("--slow-seeds", default="1-4")
-    ap.add_argument("--reckless-seed", default="1")
+    ap.add_argument("--reckless-seeds", default="1", help="comma-separated seeds of the reckless runs")
     ap.add_argument("--ads", default="none")
     ap.add_argument("--jobs", type=int, default=4)
     args = ap.parse_args()
@@ -107,17 +108,22 @@ def main():
     parts = set(args.parts.split(","))
     with ThreadPoolExecutor(max_workers=max(1, min(args.jobs, 4))) as pool:
         if "reckless" in parts:
-            runs = {w: pool.submit(sim, exe, "--levels", ",".join(levels), "--bot", "reckless", "--wait", str(w),
-                                   "--ads", args.ads, "--seed", args.reckless_seed, "--seconds", "60") for w in WAITS}
-            wins = {lv: [] for lv in levels}
-            for w in WAITS:
-                for r in runs[w].result():
+            rseeds = [x for x in args.reckless_seeds.split(",") if x]
+            runs = {(w, rs): pool.submit(sim, exe, "--levels", ",".join(levels), "--bot", "reckless", "--wait", str(w),
+                                         "--ads", args.ads, "--seed", rs, "--seconds", "60")
+                    for w in WAITS for rs in rseeds}
+            wins = {(lv, rs): [] for lv in levels for rs in rseeds}
+            for (w, rs), job in runs.items():
+                for r in job.result():
                     if r["result"] == "win":
-                        wins[r["level"]].append(w)
-            print(f"\nHolding GO from S = 0, 0.2, ... 4.0 s (seed {args.reckless_seed}): wins out of 21")
-            print("| Level | Wins | Start times that win |\n|---|---|---|")
+                        wins[(r["level"], rs)].append(w)
+            print(f"\nHolding GO from S = 0, 0.2, ... 4.0 s: wins out of 21, seeds {', '.join(rseeds)}")
+            print("| Level | " + " | ".join(f"Seed {rs}" for rs in rseeds) + f" | Start times that win (seed {rseeds[0]}) |")
+            print("|---|" + "---|" * (len(rseeds) + 1))
             for lv in levels:
-                print(f"| {lv} | {len(wins[lv])} | {', '.join(map(str, wins[lv])) or '-'} |")
+                first = sorted(wins[(lv, rseeds[0])])
+                print(f"| {lv} | " + " | ".join(str(len(wins[(lv, rs)])) for rs in rseeds) +
+                      f" | {', '.join(map(str, first)) or '-'} |")
         if "human" in parts:
             rows, problems = human_table(exe, pool, levels, seeds(args.seeds), args.ads, [])
             print_human(f"Human bot, each level alone, seeds {args.seeds}, --attempts 10 --ads {args.ads}", rows)

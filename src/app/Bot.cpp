@@ -55,6 +55,24 @@ void Bot::refresh() {
     std::vector<CarMoverForworder*> movers;
     Engine::get().FindObjectsOfType(movers);
     movers_.assign(movers.begin(), movers.end());
+    // The road is in the picture even where no car is: every bot knows where the lanes lie.
+    lanes_.clear();
+    for (CarMoverForworder* m : movers) {
+        if (!m->startPosition) continue;
+        const float z = m->startPosition->position().z;
+        float half = 1.0f;
+        if (auto* box = m->gameObject().GetComponent<BoxCollider>()) {
+            const glm::vec3 sz = box->size * m->transform().lossyScale();
+            half = std::min(sz.x, sz.z) * 0.5f;
+        }
+        bool known = false;
+        for (auto& l : lanes_)
+            if (std::abs(l.first - z) < 0.5f) {
+                l.second = std::max(l.second, half);
+                known = true;
+            }
+        if (!known) lanes_.emplace_back(z, half);
+    }
     for (auto it = ui_.begin(); it != ui_.end();) it = it->second ? std::next(it) : ui_.erase(it);
 }
 
@@ -355,17 +373,11 @@ void Bot::playRagdoll() {
     const std::vector<CarView> all = cars();
     constexpr float kBody = 0.3f, kSpare = 0.2f;
     // Lanes ahead (not yet crossed), nearest first.
+    // Lanes come from the road, which is in view whether or not a car is.
     std::vector<std::pair<float, float>> lanes; // z, half depth of the band a car sweeps
-    for (const CarView& c : all) {
-        const float band = c.halfWidth + kBody + kSpare;
-        if (c.z + band <= p.z) continue;
-        bool known = false;
-        for (auto& l : lanes)
-            if (std::abs(l.first - c.z) < 0.5f) {
-                l.second = std::max(l.second, band);
-                known = true;
-            }
-        if (!known) lanes.emplace_back(c.z, band);
+    for (const auto& [z, half] : lanes_) {
+        const float band = half + kBody + kSpare;
+        if (z + band > p.z) lanes.emplace_back(z, band);
     }
     if (lanes.empty()) return act(Act::Forward);
     std::sort(lanes.begin(), lanes.end());
@@ -508,12 +520,15 @@ void Bot::playHop() {
     const float z = body.position().z, hop = mover->jumpOffset.z;
     if (hop <= 0) return;
     auto inLane = [&](float zz) {
-        for (const CarView& c : cars())
-            if (std::abs(zz - c.z) < c.halfWidth + 0.45f + 0.1f) return true;
+        for (const auto& [lz, half] : lanes_)
+            if (std::abs(zz - lz) < half + 0.45f + 0.1f) return true;
         return false;
     };
     int k = 1;
     while (k < 8 && inLane(z + k * hop)) ++k;
+    if (trace_)
+        std::fprintf(stderr, "hop t=%.2f z=%.2f k=%d togo=%d rethink=%.2f seen=%zu\n", Time::time(), z, k, hopsToGo_,
+                     rethinkAt_, sight_ ? sight_->inView() : size_t(0));
     if (hopsToGo_ > 0) {
         if (!human || rethinkAt_ < 0 || now < rethinkAt_) {
             --hopsToGo_;
@@ -528,7 +543,8 @@ void Bot::playHop() {
         return;
     }
     // The human bot's first tap comes a reaction late (the slowest of its draws, to be sure).
-    if (!hopPlanHolds(k, human ? meanReaction() + 0.1f : 0.0f)) return;
+    // Caught in a lane it goes on, unless standing there is safe for a while yet.
+    if (!hopPlanHolds(k, human ? meanReaction() + 0.1f : 0.0f) && !(inLane(z) && !hopPlanHolds(0, 1.0f))) return;
     hopsToGo_ = k - 1;
     rethinkAt_ = -1;
     act(Act::Hop);

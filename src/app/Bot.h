@@ -148,6 +148,7 @@ private:
     Ref<ChikenEffector> hopBody_;
     Ref<ChikenMove> hopMover_;
     std::vector<Ref<CarMoverForworder>> movers_;
+    std::vector<std::pair<float, float>> lanes_; // z and half width of every lane of the level
     std::unordered_map<std::string, Ref<SceneObject>> ui_;
     int refreshIn_ = 0;
 
