@@ -336,8 +336,7 @@ Scene* Engine::loadSceneDataNow(const SceneData& data, bool additive) {
         if (!active_) active_ = raw;
     } else {
         replaceScenes(std::move(scene));
-        if (!editMode_) {
-            const int index = raw->buildIndex();
+        if (const int index = raw->buildIndex(); !editMode_ && index >= 0) {
             Random::InitState(Random::mix(randomSeed_, uint64_t(int64_t(index)), loadsOf_[index]++));
         }
     }

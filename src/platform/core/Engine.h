@@ -76,9 +76,10 @@ public:
     Scene* loadSceneFileNow(const std::string& assetPath, bool additive);
     Scene* loadSceneDataNow(const SceneData& data, bool additive); // e.g. inline JSON in tests
     void unloadScene(Scene* s);
-    // Every single-mode load starts the random stream afresh from this seed, the scene's build
-    // index and how many times the scene was loaded before since the seed was set: a level
-    // draws the same whatever ran before it, and each try of it draws anew. Clears the count.
+    // Every single-mode load of a scene of the build list starts the random stream afresh from
+    // this seed, the scene's build index and how many times the scene was loaded before since
+    // the seed was set: a level draws the same whatever ran before it, and each try of it draws
+    // anew. Clears the count (as reset() does).
     void setRandomSeed(uint64_t seed);
 
     // Every component alive, in creation order (entries may be null mid-frame).
