@@ -583,6 +583,14 @@ BALLOONS = [("Balloon", "finish", -2.0, 2.0), ("Balloon", "finish", 2.5, 3.0)]
 # five levels and starts again a little above where the last one started; its hop level is a
 # change of pace in the middle. Coins: some lie on the walk across, some in lanes where fetching
 # them means lingering in traffic, some behind the start or at a kerb by the cars.
+#
+# Every load starts the traffic at a random point of its laps (HEAD_START), so a lane's phase
+# only sets how its cars are spaced; what a level asks is in its lap times, counts and sides.
+# Holding GO across a level must rarely work: the straight walk's safe share over all its
+# streets stays near a tenth or below. Lanes from the left (direction 1) are read later than
+# lanes from the right, so countries start with traffic mostly from the right and add the left
+# towards their last levels. Two lanes of one street with the same lap time keep their phases
+# for ever, which can shut a street for good: their times differ.
 LEVELS = {
     "StreetTest": dict(kind="street", crowd=8, streets=[
         street(lane(1, 11.0, 2, ["Car_Sedan", "Car_Taxi"], 0.1), lane(-1, 8.0, 1, ["Car_Taxi"], 0.6)),
@@ -644,8 +652,7 @@ LEVELS = {
                       coins=[2, 4, 5, 9, 12]),
     # 1-4: three streets and the drone's help on offer; a wall slides across the last pavement.
     # The pair of sedans in the first lane past the drone pavement come from the left, the side
-    # the picture shows least: a walker who answered the offer on the move reaches that kerb just
-    # after one has gone by, with the next still far off, rather than as it comes out of hiding.
+    # the picture shows least.
     "Level_1_4": dict(kind="street", crowd=10, seed=14, streets=[
         street(lane(-1, 10.0, 2, ["Car_Sedan", "Car_Taxi"], 0.93), lane(1, 11.5, 1, ["Car_Taxi"], 0.4),
                after=DRONE_PAVEMENT),
