@@ -102,6 +102,7 @@ def template_file(root):
 # --------------------------------------------------------------------------- templates
 
 LANE_W = 3.6
+HEAD_START = 600.0  # s of driving the traffic may have done before play starts
 SIDEWALK = 3.0
 NEAR_MISS_KERB = 0.6  # m of road left between a near-miss zone and a kerb
 NEAR_MISS_DEPTH = LANE_W - 2 * NEAR_MISS_KERB
@@ -332,6 +333,10 @@ def add_traffic(lv, car_ts, lanes):
     traffic = obj("Traffic")
     traffic["id"] = lv.ids.take()
     traffic["components"] = [{"type": "CarManager"}]
+    # Each load of a level meets its traffic somewhere else in its laps (CarManager's
+    # randomHeadStart); the test scenes keep theirs as placed.
+    if lv.name.startswith("Level_"):
+        traffic["components"][0]["randomHeadStart"] = HEAD_START
     traffic["children"] = []
     lane_objs = []
     half = 34.0
@@ -626,6 +631,14 @@ BALLOONS = [("Balloon", "finish", -2.0, 2.0), ("Balloon", "finish", 2.5, 3.0)]
 # five levels and starts again a little above where the last one started; its hop level is a
 # change of pace in the middle. Coins: some lie on the walk across, some in lanes where fetching
 # them means lingering in traffic, some behind the start or at a kerb by the cars.
+#
+# Every load starts the traffic at a random point of its laps (HEAD_START), so a lane's phase
+# only sets how its cars are spaced; what a level asks is in its lap times, counts and sides.
+# Holding GO across a level must rarely work: the straight walk's safe share over all its
+# streets stays near a tenth or below. Lanes from the left (direction 1) are read later than
+# lanes from the right, so countries start with traffic mostly from the right and add the left
+# towards their last levels. Two lanes of one street with the same lap time keep their phases
+# for ever, which can shut a street for good: their times differ.
 LEVELS = {
     "StreetTest": dict(kind="street", crowd=8, streets=[
         street(lane(1, 11.0, 2, ["Car_Sedan", "Car_Taxi"], 0.1), lane(-1, 8.0, 1, ["Car_Taxi"], 0.6),
@@ -639,86 +652,95 @@ LEVELS = {
     # ---- country 0, city: learning to read one street at a time
     # 0-1: one quiet two-lane street, one slow car each way
     "Level_0_1": dict(kind="street", crowd=6, seed=1, streets=[
-        street(lane(1, 12.0, 1, ["Car_Sedan"], 0.25), lane(-1, 12.5, 1, ["Car_Taxi"], 0.7))],
+        street(lane(-1, 14.0, 1, ["Car_Sedan"], 0.25), lane(1, 14.5, 1, ["Car_Taxi"], 0.7))],
         coins=[("pave", 0, 0), ("lane", 0, 0, 0), ("lane", 0, 1, 0), ("pave", 1, 0)],
         hazards=list(BALLOONS)),
     # 0-2: a one-lane street, then a two-lane one
     "Level_0_2": dict(kind="street", crowd=8, seed=2, streets=[
-        street(lane(1, 10.0, 1, ["Car_Taxi"], 0.38)),
-        street(lane(-1, 12.0, 2, ["Car_Sedan"], 0.83, ["car_blue", "car_red"]), lane(1, 10.5, 1, ["Car_Taxi"], 0.16))],
-        coins=[("back", 2.5, 0), ("pave", 1, 0), ("lane", 1, 0, 0), ("kerb", 1, 0), ("pave", 2, 0)],
+        street(lane(-1, 10.0, 2, ["Car_Taxi"], 0.38)),
+        street(lane(-1, 12.0, 2, ["Car_Sedan"], 0.83, ["car_blue", "car_red"]), lane(1, 10.5, 2, ["Car_Taxi"], 0.16)),
+        street(lane(-1, 11.5, 2, ["Car_Sedan"], 0.3, ["car_red", "car_white"]))],
+        coins=[("back", 2.5, 0), ("pave", 1, 0), ("lane", 1, 0, 0), ("kerb", 1, 0), ("pave", 2, 0), ("pave", 3, 0)],
         hazards=[("RotatingBar", 1, 3.4, 0.0), ("Balloon", "finish", 0.0, 3.0)]),
     # 0-3: hop across the city blocks
-    "Level_0_3": dict(kind="hop", grid=".L..R..LR..", crowd=6, seed=3,
-                      lanes=[dict(time=8.0, cars=2, phase=0.58), dict(time=7.5, cars=2, phase=0.69), dict(time=8.5, cars=2, phase=0.55),
-                             dict(time=7.0, cars=1, kinds=["Car_Taxi"], phase=0.38)],
+    "Level_0_3": dict(kind="hop", grid=".L..R..LR..L.", crowd=6, seed=3,
+                      lanes=[dict(time=8.0, cars=3, phase=0.58), dict(time=7.5, cars=3, phase=0.69), dict(time=8.5, cars=3, phase=0.55),
+                             dict(time=7.0, cars=3, kinds=["Car_Taxi"], phase=0.38), dict(time=9.0, cars=2, phase=0.2)],
                       coins=[1, 3, 6, 8, 10]),
     # 0-4: three streets, a bus in the middle one, the drone's help on offer
     "Level_0_4": dict(kind="street", crowd=10, seed=4, streets=[
-        street(lane(-1, 11.0, 2, ["Car_Sedan", "Car_Taxi"], 0.4), after=DRONE_PAVEMENT),
-        street(lane(1, 9.5, 1, ["Car_Sedan"], 0.1, ["car_green"]), lane(-1, 12.0, 1, ["Car_Bus"], 0.9)),
-        street(lane(1, 11.0, 2, ["Car_Taxi", "Car_Sedan"], 0.6))],
-        coins=[("pave", 1, 0), ("lane", 1, 1, 0), ("kerb", 2, 0), ("lane", 2, 0, 0), ("pave", 3, 0)],
+        street(lane(-1, 10.0, 2, ["Car_Sedan", "Car_Taxi"], 0.4), after=DRONE_PAVEMENT),
+        street(lane(-1, 9.5, 2, ["Car_Sedan"], 0.1, ["car_green"]), lane(1, 12.0, 1, ["Car_Bus"], 0.9)),
+        street(lane(-1, 11.0, 2, ["Car_Taxi", "Car_Sedan"], 0.6), lane(-1, 13.0, 1, ["Car_Sedan"], 0.2)),
+        street(lane(-1, 10.5, 2, ["Car_Taxi"], 0.5))],
+        coins=[("pave", 1, 0), ("lane", 1, 1, 0), ("kerb", 2, 0), ("lane", 2, 0, 0), ("pave", 3, 0), ("pave", 4, 0)],
         hazards=[DRONE, ("SlidingWall", 2, -2.0, 0.5), ("Balloon", "finish", 0.0, 3.0)]),
     # 0-5: the country's last crossing: two busy two-lane streets with a blade and a bar
     "Level_0_5": dict(kind="street", crowd=12, seed=5, streets=[
         street(lane(1, 11.0, 2, ["Car_Sedan", "Car_Taxi"], 0.2), lane(-1, 9.0, 1, ["Car_Taxi"], 0.7), after=5.0),
-        street(lane(1, 11.5, 2, ["Car_Sedan"], 0.05, ["car_blue", "car_red"]), lane(1, 12.0, 1, ["Car_Bus"], 0.45), after=5.0)],
-        coins=[("back", 2.5, 0), ("pave", 1, 0), ("lane", 0, 1, 0), ("lane", 1, 1, 0), ("kerb", 1, 0), ("pave", 2, 0)],
+        street(lane(1, 11.5, 2, ["Car_Sedan"], 0.05, ["car_blue", "car_red"]), lane(1, 12.0, 1, ["Car_Bus"], 0.45), after=5.0),
+        street(lane(-1, 11.0, 2, ["Car_Taxi"], 0.7))],
+        coins=[("back", 2.5, 0), ("pave", 1, 0), ("lane", 0, 1, 0), ("lane", 1, 1, 0), ("kerb", 1, 0), ("pave", 2, 0), ("pave", 3, 0)],
         hazards=[("SlicerBlade", 0, -2.5, 0.8), ("RotatingBar", 1, 3.4, 0.0), ("SlidingWall", 2, -2.0, 0.5)] + BALLOONS),
 
     # ---- country 1, desert: faster, emptier roads with long gaps and long vehicles
     # 1-1: a fast one-lane road, then two lanes with a bus
     "Level_1_1": dict(kind="street", crowd=8, seed=11, streets=[
-        street(lane(-1, 10.0, 1, ["Car_Taxi"], 0.3), after=5.0),
-        street(lane(-1, 11.5, 1, ["Car_Sedan"], 0.6, ["car_orange"]), lane(-1, 13.0, 1, ["Car_Bus"], 0.15))],
-        coins=[("back", 3.0, 0), ("lane", 0, 0, 0), ("pave", 1, 0), ("lane", 1, 1, 0), ("pave", 2, 0)],
+        street(lane(-1, 9.0, 2, ["Car_Taxi"], 0.3), after=5.0),
+        street(lane(-1, 11.5, 2, ["Car_Sedan"], 0.6, ["car_orange"]), lane(1, 13.0, 1, ["Car_Bus"], 0.15)),
+        street(lane(-1, 10.0, 2, ["Car_Sedan"], 0.2, ["car_orange", "car_white"]))],
+        coins=[("back", 3.0, 0), ("lane", 0, 0, 0), ("pave", 1, 0), ("lane", 1, 1, 0), ("pave", 2, 0), ("pave", 3, 0)],
         hazards=list(BALLOONS)),
     # 1-2: a wide road of four lanes split by a median, the bar spinning faster on the island
     "Level_1_2": dict(kind="street", crowd=8, seed=12, streets=[
-        street(lane(-1, 12.0, 1, ["Car_Sedan"], 0.1), lane(-1, 13.0, 1, ["Car_Taxi"], 0.55), after=MEDIAN + 2.2),
-        street(lane(1, 12.5, 1, ["Car_Sedan"], 0.8, ["car_purple"]), lane(-1, 13.0, 1, ["Car_Taxi"], 0.35))],
-        coins=[("pave", 0, 0), ("lane", 0, 1, 0), ("pave", 1, 0), ("lane", 1, 0, 0), ("pave", 2, 0)],
+        street(lane(-1, 11.0, 2, ["Car_Sedan"], 0.1), lane(-1, 12.0, 1, ["Car_Taxi"], 0.55), after=MEDIAN + 2.2),
+        street(lane(1, 11.5, 2, ["Car_Sedan"], 0.8, ["car_purple"]), lane(-1, 12.5, 1, ["Car_Taxi"], 0.35)),
+        street(lane(-1, 10.5, 2, ["Car_Taxi"], 0.6))],
+        coins=[("pave", 0, 0), ("lane", 0, 1, 0), ("pave", 1, 0), ("lane", 1, 0, 0), ("pave", 2, 0), ("pave", 3, 0)],
         hazards=[("RotatingBar", 2, 3.4, 0.0, {"Spinner": {"duration": 2.4}}), ("Balloon", "finish", 0.0, 3.0)]),
     # 1-3: hop the desert highway
     "Level_1_3": dict(kind="hop", grid=".L.R..LR..RL.", crowd=6, seed=13,
-                      lanes=[dict(time=8.5, cars=2, phase=0.81), dict(time=8.0, cars=2, phase=0.01), dict(time=9.0, cars=1, kinds=["Car_Bus"], phase=0.81),
-                             dict(time=8.0, cars=2, phase=0.7), dict(time=8.5, cars=2, phase=0.34),
+                      lanes=[dict(time=8.5, cars=3, phase=0.81), dict(time=8.0, cars=3, phase=0.01), dict(time=9.0, cars=1, kinds=["Car_Bus"], phase=0.81),
+                             dict(time=8.0, cars=2, phase=0.7), dict(time=8.5, cars=3, phase=0.34),
                              dict(time=7.5, cars=1, kinds=["Car_Taxi"], phase=0.16)],
                       coins=[2, 4, 5, 9, 12]),
     # 1-4: three streets and the drone's help on offer; a wall slides across the last pavement.
     # The pair of sedans in the first lane past the drone pavement come from the left, the side
-    # the picture shows least: a walker who answered the offer on the move reaches that kerb just
-    # after one has gone by, with the next still far off, rather than as it comes out of hiding.
+    # the picture shows least.
     "Level_1_4": dict(kind="street", crowd=10, seed=14, streets=[
-        street(lane(1, 10.0, 2, ["Car_Sedan", "Car_Taxi"], 0.93), after=DRONE_PAVEMENT),
+        street(lane(-1, 10.0, 2, ["Car_Sedan", "Car_Taxi"], 0.93), lane(1, 11.5, 1, ["Car_Taxi"], 0.4),
+               after=DRONE_PAVEMENT),
         street(lane(1, 10.5, 2, ["Car_Sedan"], 0.25, ["car_white", "car_orange"]), lane(-1, 12.0, 1, ["Car_Bus"], 0.97),
-               lane(1, 9.5, 1, ["Car_Taxi"], 0.73), after=4.5),
-        street(lane(-1, 10.5, 2, ["Car_Sedan"], 0.55, ["car_orange", "car_white"]), lane(1, 12.0, 1, ["Car_Bus"], 0.63))],
-        coins=[("pave", 1, 0), ("kerb", 1, 0), ("lane", 1, 0, 0), ("lane", 2, 0, 0), ("pave", 3, 0)],
+               after=4.5),
+        street(lane(-1, 10.5, 2, ["Car_Sedan"], 0.55, ["car_orange", "car_white"]), lane(1, 12.0, 1, ["Car_Bus"], 0.63)),
+        street(lane(-1, 11.5, 2, ["Car_Taxi"], 0.1))],
+        coins=[("pave", 1, 0), ("kerb", 1, 0), ("lane", 1, 0, 0), ("lane", 2, 0, 0), ("pave", 3, 0), ("pave", 4, 0)],
         hazards=[DRONE, ("SlidingWall", 3, -2.0, 0.5, {"Wall": {"movementTime": 1.2}}),
                  ("Balloon", "finish", 0.0, 3.0)]),
     # 1-5: two two-lane streets with two cars a lane, a blade and a bar
     "Level_1_5": dict(kind="street", crowd=12, seed=15, streets=[
-        street(lane(1, 10.0, 1, ["Car_Sedan"], 0.67), lane(1, 12.0, 1, ["Car_Bus"], 0.06), after=5.0),
-        street(lane(1, 10.5, 2, ["Car_Taxi"], 0.76), lane(-1, 12.5, 1, ["Car_Bus"], 0.39), after=5.0)],
-        coins=[("back", 2.5, 0), ("lane", 0, 1, 0), ("pave", 1, 0), ("lane", 1, 0, 0), ("lane", 1, 1, 0), ("pave", 2, 0)],
+        street(lane(-1, 9.0, 2, ["Car_Sedan"], 0.67), lane(1, 12.0, 1, ["Car_Bus"], 0.06), after=5.0),
+        street(lane(1, 10.5, 2, ["Car_Taxi"], 0.76), lane(1, 12.5, 1, ["Car_Bus"], 0.39), after=5.0),
+        street(lane(-1, 11.0, 2, ["Car_Sedan"], 0.3, ["car_orange", "car_white"]))],
+        coins=[("back", 2.5, 0), ("lane", 0, 1, 0), ("pave", 1, 0), ("lane", 1, 0, 0), ("lane", 1, 1, 0), ("pave", 2, 0),
+               ("pave", 3, 0)],
         hazards=[("SlicerBlade", 0, -2.5, 0.8), ("RotatingBar", 1, 3.4, 0.0, {"Spinner": {"duration": 2.5}}),
                  ("SlidingWall", 2, -2.0, 0.5)] + BALLOONS),
 
     # ---- country 2, snow: dense traffic, wide roads, everything on the move
     # 2-1: a two-lane street with two cars a lane, then a one-lane one
     "Level_2_1": dict(kind="street", crowd=8, seed=21, streets=[
-        street(lane(-1, 11.5, 2, ["Car_Sedan", "Car_Taxi"], 0.4), lane(1, 12.0, 1, ["Car_Taxi"], 0.1), after=4.5),
-        street(lane(-1, 9.5, 1, ["Car_Sedan"], 0.7, ["car_blue"]))],
+        street(lane(-1, 11.5, 2, ["Car_Sedan", "Car_Taxi"], 0.4), lane(1, 12.0, 2, ["Car_Taxi"], 0.1), after=4.5),
+        street(lane(-1, 9.0, 2, ["Car_Sedan"], 0.7, ["car_blue"]))],
         coins=[("pave", 0, 0), ("lane", 0, 1, 0), ("pave", 1, 0), ("kerb", 1, 0), ("pave", 2, 0)],
         hazards=list(BALLOONS)),
     # 2-2: a road of four lanes with a median, a bus on the far half
     "Level_2_2": dict(kind="street", crowd=10, seed=22, streets=[
-        street(lane(-1, 12.0, 2, ["Car_Sedan"], 0.61, ["car_blue", "car_white"]), lane(-1, 11.0, 1, ["Car_Taxi"], 0.61),
+        street(lane(-1, 12.0, 2, ["Car_Sedan"], 0.61, ["car_blue", "car_white"]), lane(-1, 10.5, 2, ["Car_Taxi"], 0.61),
                after=MEDIAN + 2.2),
-        street(lane(-1, 12.0, 1, ["Car_Bus"], 0.58), lane(-1, 11.0, 1, ["Car_Taxi"], 0.16))],
-        coins=[("back", 2.5, 0), ("lane", 0, 0, 0), ("pave", 1, 0), ("lane", 1, 1, 0), ("pave", 2, 0)],
+        street(lane(-1, 12.0, 1, ["Car_Bus"], 0.58), lane(-1, 11.5, 2, ["Car_Taxi"], 0.16)),
+        street(lane(-1, 10.5, 2, ["Car_Sedan"], 0.45, ["car_white", "car_blue"]))],
+        coins=[("back", 2.5, 0), ("lane", 0, 0, 0), ("pave", 1, 0), ("lane", 1, 1, 0), ("pave", 2, 0), ("pave", 3, 0)],
         hazards=[("SlicerBlade", 1, -2.5, 0.6), ("Balloon", "finish", 0.0, 3.0)]),
     # 2-3: hop the frozen avenue
     "Level_2_3": dict(kind="hop", grid=".LR.RLR..LR.L.", crowd=6, seed=23,
@@ -733,14 +755,15 @@ LEVELS = {
         street(lane(-1, 10.5, 2, ["Car_Sedan", "Car_Taxi"], 0.89), lane(1, 11.0, 1, ["Car_Taxi"], 0.69),
                after=DRONE_PAVEMENT),
         street(lane(1, 11.5, 1, ["Car_Bus"], 0.63), lane(1, 10.0, 1, ["Car_Sedan"], 0.34), after=4.5),
-        street(lane(1, 11.0, 2, ["Car_Sedan"], 0.45, ["car_blue", "car_purple"]), lane(1, 10.0, 1, ["Car_Taxi"], 0.14))],
-        coins=[("pave", 1, 0), ("lane", 0, 1, 0), ("kerb", 2, 0), ("lane", 2, 1, 0), ("pave", 3, 0)],
+        street(lane(1, 11.0, 2, ["Car_Sedan"], 0.45, ["car_blue", "car_purple"]), lane(1, 10.0, 1, ["Car_Taxi"], 0.14)),
+        street(lane(-1, 10.5, 2, ["Car_Sedan"], 0.3, ["car_blue", "car_white"]))],
+        coins=[("pave", 1, 0), ("lane", 0, 1, 0), ("kerb", 2, 0), ("lane", 2, 1, 0), ("pave", 3, 0), ("pave", 4, 0)],
         hazards=[DRONE, ("RotatingBar", 2, 3.4, 0.0, {"Spinner": {"duration": 2.2}}),
                  ("SlidingWall", 3, -2.0, 0.5, {"Wall": {"movementTime": 1.1}}), ("Balloon", "finish", 0.0, 3.0)]),
     # 2-5: the last road: three lanes, a median, two lanes with a bus, blade, bar and wall
     "Level_2_5": dict(kind="street", crowd=12, seed=25, streets=[
-        street(lane(1, 11.0, 2, ["Car_Sedan", "Car_Taxi"], 0.8), lane(1, 11.5, 1, ["Car_Taxi"], 0.37), after=MEDIAN + 2.2),
-        street(lane(1, 12.5, 1, ["Car_Bus"], 0.64), lane(1, 9.0, 1, ["Car_Sedan"], 0.9, ["car_blue"]),
+        street(lane(-1, 11.0, 2, ["Car_Sedan", "Car_Taxi"], 0.8), lane(1, 11.5, 1, ["Car_Taxi"], 0.37), after=MEDIAN + 2.2),
+        street(lane(1, 12.5, 1, ["Car_Bus"], 0.64), lane(-1, 9.0, 1, ["Car_Sedan"], 0.9, ["car_blue"]),
                after=5.0),
         street(lane(1, 11.0, 2, ["Car_Taxi", "Car_Sedan"], 0.22), after=5.0)],
         coins=[("back", 3.0, 0), ("lane", 0, 1, 0), ("pave", 1, 0), ("lane", 1, 0, 0), ("kerb", 2, 0), ("pave", 3, 0)],

@@ -6,6 +6,8 @@
 #include "platform/render/SceneRender.h"
 #include "level/LevelManager.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Random.h"
+#include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/publisher/QuillopManager.h"
@@ -37,7 +39,15 @@ void Bot::refresh() {
     if (level_ == lm && refreshIn_-- > 0) return;
     // Again every second while a level is new: the interface scene arrives a frame later.
     refreshIn_ = 60;
-    if (!(level_ == lm)) ui_.clear();
+    if (!(level_ == lm)) {
+        ui_.clear();
+        // The reaction draws of a level depend on the seed, the level and the try, not on what
+        // was played before it.
+        if (lm) {
+            const int scene = SceneManager::activeSceneIndex();
+            rng_ = Random::mix(o_.seed, uint64_t(int64_t(scene)), uint64_t(loadsOf_[scene]++));
+        }
+    }
     level_ = Ref<LevelManager>(lm);
     skins_ = Ref<PlayerSkinControlManger>(FindObjectOfType<PlayerSkinControlManger>());
     hopBody_ = Ref<ChikenEffector>(FindObjectOfType<ChikenEffector>());
@@ -45,6 +55,24 @@ void Bot::refresh() {
     std::vector<CarMoverForworder*> movers;
     Engine::get().FindObjectsOfType(movers);
     movers_.assign(movers.begin(), movers.end());
+    // The road is in the picture even where no car is: every bot knows where the lanes lie.
+    lanes_.clear();
+    for (CarMoverForworder* m : movers) {
+        if (!m->startPosition) continue;
+        const float z = m->startPosition->position().z;
+        float half = 1.0f;
+        if (auto* box = m->gameObject().GetComponent<BoxCollider>()) {
+            const glm::vec3 sz = box->size * m->transform().lossyScale();
+            half = std::min(sz.x, sz.z) * 0.5f;
+        }
+        bool known = false;
+        for (auto& l : lanes_)
+            if (std::abs(l.first - z) < 0.5f) {
+                l.second = std::max(l.second, half);
+                known = true;
+            }
+        if (!known) lanes_.emplace_back(z, half);
+    }
     for (auto it = ui_.begin(); it != ui_.end();) it = it->second ? std::next(it) : ui_.erase(it);
 }
 
@@ -76,6 +104,18 @@ BotKind parseBotKind(const std::string& word) {
     throw UsageError("--bot: '" + word + "' is not human, reckless or idle");
 }
 
+bool botTimingOption(const std::string& option, OptionReader& r, BotOptions& o) {
+    if (option == "--wait") o.wait = float(r.number(option, 0, 3600));
+    else if (option == "--reaction") o.reaction = float(r.number(option, 0.1, 3));
+    else return false;
+    return true;
+}
+
+void checkBotTimingOptions(const BotOptions& o, bool bot) {
+    if (o.wait && !(bot && o.kind == BotKind::Reckless)) throw UsageError("--wait goes with --bot reckless");
+    if (o.reaction && !(bot && o.kind == BotKind::Human)) throw UsageError("--reaction goes with --bot human");
+}
+
 Bot::Bot(BotOptions o) : o_(std::move(o)) {
     if (!o_.hands) o_.hands = std::make_shared<InterfaceHands>();
     if (o_.kind == BotKind::Human) sight_ = std::make_unique<Sight>();
@@ -91,7 +131,7 @@ float Bot::reaction() {
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     z ^= z >> 31;
     const float u = float(z >> 40) / float(1ull << 24); // [0, 1)
-    return 0.3f + (u * 2.0f - 1.0f) * 0.1f;
+    return meanReaction() + (u * 2.0f - 1.0f) * 0.1f;
 }
 
 void Bot::apply(Act a) {
@@ -246,6 +286,8 @@ void Bot::reset() {
     waitFrames_ = 0;
     pending_.clear();
     decided_ = Act::None;
+    playFrom_ = -1;
+    rethinkAt_ = -1;
     if (sight_) sight_->reset();
 }
 
@@ -301,6 +343,7 @@ void Bot::beforeFrame() {
         return;
     }
     if (o_.kind == BotKind::Idle) return letGo();
+    if (playFrom_ < 0) playFrom_ = Time::realtimeSinceStartup();
     look();
     if (skins_ && shown(kForward)) playRagdoll();
     else if (hopBody_ && hopMover_ && shown(kHop)) playHop();
@@ -325,22 +368,16 @@ void Bot::playRagdoll() {
         std::fprintf(stderr, "bot t=%.2f z=%.2f x=%.2f y=%.2f v=%.2f walk=%.2f held=%s seen=%zu\n", Time::time(), p.z, p.x,
                      p.y, speed_, walkSpeed_, held_.c_str(), sight_ ? sight_->inView() : size_t(0));
     if (held_ == kForward && speed_ > 0.4f) walkSpeed_ += (speed_ - walkSpeed_) * std::min(1.0f, dt * 0.5f);
-    if (o_.kind == BotKind::Reckless) return act(Act::Forward);
+    if (o_.kind == BotKind::Reckless) return act(waiting() ? Act::None : Act::Forward);
 
     const std::vector<CarView> all = cars();
     constexpr float kBody = 0.3f, kSpare = 0.2f;
     // Lanes ahead (not yet crossed), nearest first.
+    // Lanes come from the road, which is in view whether or not a car is.
     std::vector<std::pair<float, float>> lanes; // z, half depth of the band a car sweeps
-    for (const CarView& c : all) {
-        const float band = c.halfWidth + kBody + kSpare;
-        if (c.z + band <= p.z) continue;
-        bool known = false;
-        for (auto& l : lanes)
-            if (std::abs(l.first - c.z) < 0.5f) {
-                l.second = std::max(l.second, band);
-                known = true;
-            }
-        if (!known) lanes.emplace_back(c.z, band);
+    for (const auto& [z, half] : lanes_) {
+        const float band = half + kBody + kSpare;
+        if (z + band > p.z) lanes.emplace_back(z, band);
     }
     if (lanes.empty()) return act(Act::Forward);
     std::sort(lanes.begin(), lanes.end());
@@ -367,7 +404,7 @@ void Bot::playRagdoll() {
         }
         // Out ahead at the pace it has; out behind takes a change of mind, a stop and a walk back.
         const bool going = held_ == kForward;
-        const float react = 0.3f;
+        const float react = meanReaction();
         const float ahead = (z + band - p.z) / std::max(v, speed_) + (going ? 0.0f : react);
         const float stopT = std::max(0.0f, speed_) / 1.5f, stopD = std::max(0.0f, speed_) * stopT * 0.5f;
         const float behind = react + stopT + std::max(0.0f, p.z + stopD - (z - band)) / 0.8f;
@@ -381,7 +418,7 @@ void Bot::playRagdoll() {
     // Getting going from a stand takes a while; read from the speed it has, not from what is
     // pressed, or the verdict would flip with every press. The human bot's hand moves 0.3 s
     // after its mind.
-    const float lag = 0.7f * std::clamp(1.0f - speed_ / v, 0.0f, 1.0f) + (human ? 0.3f : 0.0f);
+    const float lag = 0.7f * std::clamp(1.0f - speed_ / v, 0.0f, 1.0f) + (human ? meanReaction() : 0.0f);
     // Every lane of the street clear while the body is in it; `slack` widens the windows.
     auto streetClear = [&](float slack, float margin) {
         for (size_t i = 0; i < n; ++i) {
@@ -421,39 +458,25 @@ void Bot::playRagdoll() {
 
 // [SECTION] Hop player
 
-void Bot::playHop() {
-    ChikenEffector* fx = hopBody_.get();
-    ChikenMove* mover = hopMover_.get();
-    if (!fx || !mover) return letGo();
-    Transform& body = fx->transform();
-    letGo(); // every hop is its own tap
-    flush();
-    if (decided_ == Act::Hop) return; // a hop decided is on its way to the hand
-    if (Tweens::ActiveCount(&body) > 0 || mover->watingtime != 0) return; // in the air, or cooling down
-    const auto tap = [this] { act(Act::Hop); };
-    if (o_.kind == BotKind::Reckless) return tap();
-    if (hopsToGo_ > 0) {
-        --hopsToGo_;
-        return tap();
-    }
-    const float z = body.position().z, hop = mover->jumpOffset.z;
-    if (hop <= 0) return;
+bool Bot::waiting() const {
+    return o_.wait && (playFrom_ < 0 || Time::realtimeSinceStartup() - playFrom_ < double(*o_.wait));
+}
+
+// Body z over the hops: a squash in place, then a linear glide; one frame between hops, each tap
+// as soon as the last hop has landed. The first starts `react` from now.
+bool Bot::hopPlanHolds(int hops, float react) {
+    const ChikenEffector* fx = hopBody_.get();
+    const ChikenMove* mover = hopMover_.get();
+    if (!fx || !mover) return false;
+    const glm::vec3 at = fx->transform().position();
+    const float z = at.z, hop = mover->jumpOffset.z;
     const std::vector<CarView> all = cars();
     constexpr float kBody = 0.45f;
-    auto inLane = [&](float zz) {
-        for (const CarView& c : all)
-            if (std::abs(zz - c.z) < c.halfWidth + kBody + 0.1f) return true;
-        return false;
-    };
-    int k = 1;
-    while (k < 8 && inLane(z + k * hop)) ++k;
-    // Body z over the k hops: a squash in place, then a linear glide; one frame between hops.
-    // The human bot's taps come a reaction late, the first one and every one after a landing.
-    const float react = o_.kind == BotKind::Human ? 0.4f : 0.0f;
-    const float T = 0.1f + mover->duration + 2 * kFrame + react;
+    const int k = std::max(hops, 0);
+    const float T = 0.1f + mover->duration + 2 * kFrame;
     auto zAt = [&](float t) {
         t -= react;
-        if (t < 0) return z;
+        if (t < 0 || k == 0) return z;
         const int j = std::min(int(t / T), k - 1);
         const float u = std::clamp((t - j * T - 0.1f) / mover->duration, 0.0f, 1.0f);
         return z + hop * (j + u);
@@ -468,10 +491,63 @@ void Bot::playHop() {
                 t1 = t;
             }
         if (t0 < 0) continue;
-        if (!clear({c}, body.position().x, c.z - 0.1f, c.z + 0.1f, t0 - 0.15f, t1 + 0.25f, 0.8f)) return;
+        if (!clear({c}, at.x, c.z - 0.1f, c.z + 0.1f, t0 - 0.15f, t1 + 0.25f, 0.8f)) return false;
     }
+    return true;
+}
+
+void Bot::playHop() {
+    ChikenEffector* fx = hopBody_.get();
+    ChikenMove* mover = hopMover_.get();
+    if (!fx || !mover) return letGo();
+    Transform& body = fx->transform();
+    letGo(); // every hop is its own tap
+    flush();
+    if (decided_ == Act::Hop) return; // a hop decided is on its way to the hand
+    const bool human = o_.kind == BotKind::Human;
+    const double now = Time::realtimeSinceStartup();
+    // A crossing under way is watched all along: what its plan did not allow for is seen at
+    // once and acted on a reaction later; until then the taps keep their rhythm.
+    if (human && hopsToGo_ > 0) {
+        if (hopPlanHolds(hopsToGo_, 0)) rethinkAt_ = -1;
+        else if (rethinkAt_ < 0) rethinkAt_ = now + reaction();
+    }
+    if (Tweens::ActiveCount(&body) > 0 || mover->watingtime != 0) return; // in the air, or cooling down
+    if (o_.kind == BotKind::Reckless) {
+        if (!waiting()) act(Act::Hop);
+        return;
+    }
+    const float z = body.position().z, hop = mover->jumpOffset.z;
+    if (hop <= 0) return;
+    auto inLane = [&](float zz) {
+        for (const auto& [lz, half] : lanes_)
+            if (std::abs(zz - lz) < half + 0.45f + 0.1f) return true;
+        return false;
+    };
+    int k = 1;
+    while (k < 8 && inLane(z + k * hop)) ++k;
+    if (trace_)
+        std::fprintf(stderr, "hop t=%.2f z=%.2f k=%d togo=%d rethink=%.2f seen=%zu\n", Time::time(), z, k, hopsToGo_,
+                     rethinkAt_, sight_ ? sight_->inView() : size_t(0));
+    if (hopsToGo_ > 0) {
+        if (!human || rethinkAt_ < 0 || now < rethinkAt_) {
+            --hopsToGo_;
+            return apply(Act::Hop); // in rhythm: the hand already knows
+        }
+        // Thought again: on if the rest is clear now, else wait where it stands, unless that is in
+        // a lane about to be swept.
+        rethinkAt_ = -1;
+        const bool on = hopPlanHolds(k, 0) || (inLane(z) && !hopPlanHolds(0, 1.0f));
+        hopsToGo_ = on ? k - 1 : 0;
+        if (on) return apply(Act::Hop);
+        return;
+    }
+    // The human bot's first tap comes a reaction late (the slowest of its draws, to be sure).
+    // Caught in a lane it goes on, unless standing there is safe for a while yet.
+    if (!hopPlanHolds(k, human ? meanReaction() + 0.1f : 0.0f) && !(inLane(z) && !hopPlanHolds(0, 1.0f))) return;
     hopsToGo_ = k - 1;
-    tap();
+    rethinkAt_ = -1;
+    act(Act::Hop);
 }
 
 } // namespace jw

@@ -19,9 +19,13 @@
 //
 // The human bot plays by the same rules but knows only what a player sees (HumanBot.h: the cars
 // in the picture and the edge markers, speeds from two sightings), and its hand follows its eyes
-// late: every change of what it holds (and every hop) happens 0.3 s +- 0.1 s after it decided it,
-// the delay drawn from the run's seed. On the road it keeps going unless a car it can see would
-// hit it in the lane it is in; then it steps back if that is clear.
+// late: every change of what it holds (and every hop it decides) happens its reaction time
+// (0.3 s by default) +- 0.1 s after it decided it, the delay drawn from the run's seed and the
+// level; it plans with that reaction too. On the road it keeps going unless a car it can see
+// would hit it in the lane it is in; then it steps back if that is clear. Once it has decided to
+// hop across several lanes it taps in rhythm, each hop as soon as the last has landed; only
+// something it sees on the way that the plan did not allow for makes it think again, and that
+// change of mind takes a reaction while the rhythm goes on.
 
 #include "platform/core/Object.h"
 
@@ -29,6 +33,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -66,12 +71,21 @@ enum class BotKind { Safe, Reckless, Human, Idle };
 // "human", "reckless", "idle" (UsageError for any other word).
 BotKind parseBotKind(const std::string& word);
 
+class OptionReader;
+struct BotOptions;
+// `--wait S` (reckless) and `--reaction S` (human): true when `option` was one of them.
+bool botTimingOption(const std::string& option, OptionReader& r, BotOptions& o);
+// UsageError for a timing option without the bot it belongs to.
+void checkBotTimingOptions(const BotOptions& o, bool bot);
+
 struct BotOptions {
     BotKind kind = BotKind::Safe;
     glm::vec2 screen{540, 960}; // the human bot's picture (the run's window size)
     uint64_t seed = 1;          // the human bot's reaction times
     bool answerEndPanels = true;
     bool declineOffers = false; // --ads none: no video is ever ready
+    std::optional<float> wait;     // the reckless bot holds Forward from this long after play starts
+    std::optional<float> reaction; // the human bot's mean reaction, seconds (0.3 when not given)
     std::shared_ptr<BotHands> hands; // null: the interface's pointer routing
 };
 
@@ -118,6 +132,9 @@ private:
     void apply(Act a);
     void flush(); // what has come due
     float reaction();
+    float meanReaction() const { return o_.reaction.value_or(0.3f); }
+    // The hops still to go of a decided crossing are safe as seen now, tapped in rhythm.
+    bool hopPlanHolds(int hops, float react);
     std::vector<CarView> cars() const;
     // The human bot looks at the street once a frame.
     void look();
@@ -131,6 +148,7 @@ private:
     Ref<ChikenEffector> hopBody_;
     Ref<ChikenMove> hopMover_;
     std::vector<Ref<CarMoverForworder>> movers_;
+    std::vector<std::pair<float, float>> lanes_; // z and half width of every lane of the level
     std::unordered_map<std::string, Ref<SceneObject>> ui_;
     int refreshIn_ = 0;
 
@@ -153,9 +171,13 @@ private:
     float speed_ = 0;       // smoothed walking speed along z
     float walkSpeed_ = 1.4f; // learnt while walking
     float committedTo_ = -1e9f; // far side of the street it has decided to cross
+    double playFrom_ = -1; // when the level first let the bot play
+    std::unordered_map<int, uint32_t> loadsOf_; // scene index -> levels of it met so far
+    // The reckless bot still keeping its hands off (--wait).
+    bool waiting() const;
     // Hop state
     int hopsToGo_ = 0;
-    float hopLandZ_ = 0;
+    double rethinkAt_ = -1; // when the bot acts on a doubt about the crossing under way
 };
 
 } // namespace jw

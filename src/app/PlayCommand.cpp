@@ -18,21 +18,26 @@
 #include "platform/render/gl/Window.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <fstream>
 
 namespace jw {
 namespace {
 
 // Options both modes share: where the session's data lives, which level, the run-mode overrides.
-bool sessionOption(const std::string& o, OptionReader& r, SessionOptions& s, std::string& level) {
+bool sessionOption(const std::string& o, OptionReader& r, SessionOptions& s, std::string& level,
+                   bool* seedGiven = nullptr) {
     if (o == "--level") level = r.value(o);
     else if (o == "--data-dir") s.dataDir = r.value(o);
     else if (o == "--ab") s.ab = r.value(o);
     else if (o == "--ads") s.ads = r.value(o);
-    else if (o == "--seed") s.seed = uint64_t(r.integer(o, 0, 1L << 40));
-    else return false;
+    else if (o == "--seed") {
+        s.seed = uint64_t(r.integer(o, 0, 1L << 40));
+        if (seedGiven) *seedGiven = true;
+    } else return false;
     return true;
 }
 
@@ -90,8 +95,18 @@ int levelIndexOrThrow(const std::string& level) {
     return *index;
 }
 
+// A seed of its own for a game started without --seed (in --seed's range, so a recording's
+// header can be played again with it).
+uint64_t freshSeed() {
+    std::random_device device;
+    const uint64_t bits = (uint64_t(device()) << 32) ^ uint64_t(device()) ^
+                          uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+    return bits & ((uint64_t(1) << 40) - 1);
+}
+
 int playCommand(const Args& args) {
     OptionReader r(args);
+    bool seedGiven = false;
     SessionOptions session;
     std::string level;
     WindowLoopOptions wo;
@@ -104,7 +119,7 @@ int playCommand(const Args& args) {
     std::optional<glm::ivec2> size;
     while (!r.done()) {
         const std::string o = r.next();
-        if (sessionOption(o, r, session, level)) continue;
+        if (sessionOption(o, r, session, level, &seedGiven)) continue;
         if (o == "--size") size = parseSize(o, r.value(o));
         else if (o == "--fullscreen") config.fullscreen = true;
         else if (o == "--windowed") config.fullscreen = false;
@@ -114,9 +129,12 @@ int playCommand(const Args& args) {
         else if (o == "--bot") {
             bot = true;
             botOption(r, bo, keys);
-        }
-        else throw UsageError("unknown option " + o);
+        } else if (botTimingOption(o, r, bo)) {
+        } else throw UsageError("unknown option " + o);
     }
+    checkBotTimingOptions(bo, bot);
+    // A game without --seed meets other traffic every time it is played.
+    if (!seedGiven) session.seed = freshSeed();
     wo.keepFigures = stats;
     wo.size = size ? *size : config.windowSize.value_or(glm::ivec2(0)); // zero: fit the screen
     wo.position = config.windowPosition;
@@ -224,8 +242,9 @@ int shotCommand(const Args& args) {
             botOption(r, bo, keys);
         }
         else if (o == "--stats") stats = true;
-        else throw UsageError("unknown option " + o);
+        else if (!botTimingOption(o, r, bo)) throw UsageError("unknown option " + o);
     }
+    checkBotTimingOptions(bo, bot);
     std::unique_ptr<ReplayReader> replay;
     int index = -1;
     if (!replayFile.empty()) {
@@ -302,8 +321,8 @@ int shotCommand(const Args& args) {
     return status;
 }
 
-const CommandRegistrar regPlay("play", "[play] [--level C-N] [--data-dir DIR] [--ab MapAndBonus=on|off] [--ads video|instant|none] [--size WxH] [--bot [human|reckless|idle] [keys]] [--record FILE] [--frames N] [--stats]", playCommand);
-const CommandRegistrar regShot("shot", "shot --level C-N [--frames N] [--size WxH] [--bot [human|reckless|idle] [keys]] [--record FILE] [--stats] [--audio FILE.wav] --out FILE.png\n  jaywalk shot --replay FILE [--audio FILE.wav] --out FILE.png", shotCommand);
+const CommandRegistrar regPlay("play", "[play] [--level C-N] [--data-dir DIR] [--ab MapAndBonus=on|off] [--ads video|instant|none] [--size WxH] [--bot [human|reckless|idle] [keys]] [--wait S] [--reaction S] [--record FILE] [--frames N] [--stats]", playCommand);
+const CommandRegistrar regShot("shot", "shot --level C-N [--frames N] [--size WxH] [--bot [human|reckless|idle] [keys]] [--wait S] [--reaction S] [--record FILE] [--stats] [--audio FILE.wav] --out FILE.png\n  jaywalk shot --replay FILE [--audio FILE.wav] --out FILE.png", shotCommand);
 
 } // namespace
 } // namespace jw

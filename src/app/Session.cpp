@@ -41,6 +41,7 @@ void startSession(const SessionOptions& o) {
         if (!Settings::open(dir)) throw UsageError("--data-dir: cannot use '" + dir + "'");
     }
     Engine::get().reset();
+    Engine::get().setRandomSeed(o.seed);
     Random::InitState(o.seed);
     SoundEffects::seed(o.seed);
 }

@@ -64,6 +64,7 @@ int sceneOnly(const std::string& scene, double seconds, long seed) {
     Log::setMinEcho(LogLevel::Warning);
     Engine& e = Engine::get();
     e.reset();
+    e.setRandomSeed(uint64_t(seed));
     Random::InitState(uint64_t(seed));
     try {
         e.loadSceneFileNow(file, false);
@@ -386,6 +387,7 @@ int simCommand(const Args& args) {
         else if (o == "--bot") {
             run.bot = true;
             if (!r.done() && r.peek().rfind("--", 0) != 0) run.botOptions.kind = parseBotKind(r.next());
+        } else if (botTimingOption(o, r, run.botOptions)) {
         } else if (o == "--attempts") run.attempts = int(r.integer(o, 1, 1000));
         else if (o == "--size") run.botOptions.screen = glm::vec2(parseSize(o, r.value(o)));
         else if (o == "--data-dir") session.dataDir = r.value(o);
@@ -397,6 +399,7 @@ int simCommand(const Args& args) {
         else if (o == "--view-trace") viewTrace = r.value(o);
         else throw UsageError("unknown option " + o);
     }
+    checkBotTimingOptions(run.botOptions, run.bot);
     std::unique_ptr<ReplayReader> replay;
     std::vector<int> scenes;
     if (!replayFile.empty()) {
@@ -470,8 +473,8 @@ int simCommand(const Args& args) {
 }
 
 const CommandRegistrar reg("sim",
-                           "sim --levels all|C-N[,C-N...] | --count N [--bot [human|reckless|idle]] [--attempts N] "
-                           "[--seconds S] [--seed N] [--data-dir DIR] [--ads video|instant|none] "
+                           "sim --levels all|C-N[,C-N...] | --count N [--bot [human|reckless|idle]] [--wait S] [--reaction S] "
+                           "[--attempts N] [--seconds S] [--seed N] [--data-dir DIR] [--ads video|instant|none] "
                            "[--ab MapAndBonus=on|off] [--size WxH] [--record FILE] [--view-trace FILE] [--quiet]\n"
                            "  jaywalk sim --replay FILE\n"
                            "  jaywalk sim --scene NAME [--seconds S] [--seed N]",

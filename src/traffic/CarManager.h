@@ -13,6 +13,12 @@ class CarMoverForworder;
 class CarManager : public Component {
 public:
     std::vector<Ref<CarMoverForworder>> carMoveForworders;
+    // The traffic starts as if it had already been driving for a while, drawn from the level's
+    // random stream between 0 and this many seconds at every load: each try, and each seed,
+    // meets the lanes at other phases, while the cars of a lane keep their spacing. 0: as placed.
+    float randomHeadStart = 0;
+
+    void Awake() override;
 
     // Every car at three quarters of its speed (compounds with each call).
     void SetSpeedToAll();

@@ -56,6 +56,17 @@ void CarMoverForworder::lapTo(float duration, NextLap next) {
     });
 }
 
+void CarMoverForworder::advance(float seconds) {
+    if (!(seconds > 0) || !std::isfinite(seconds) || !lanePointsOk()) return;
+    const glm::vec3 s = startPosition->position(), e = endPoisiton->position();
+    const float lane = std::abs(e.x - s.x), dir = e.x > s.x ? 1.0f : -1.0f;
+    const float drive = lane / time * seconds, left = remainingFactor() * lane;
+    glm::vec3 p = transform().position();
+    if (drive < left) p.x += dir * drive;
+    else p = glm::vec3(s.x + dir * std::fmod(drive - left, lane), s.y, s.z);
+    transform().setPosition(p);
+}
+
 void CarMoverForworder::Start() {
     if (transform().childCount() > 1) carMesh = Ref<SceneObject>(&transform().GetChild(1)->gameObject());
     if (!lanePointsOk()) return;

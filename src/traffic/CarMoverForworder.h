@@ -29,6 +29,9 @@ public:
     void SlowCar(float slowMultiplayer);
     // Design-time command: the lap starts where the car stands now.
     void SetStartPoint();
+    // Puts the car where its laps would have taken it `seconds` from now (before the level
+    // starts; a car without a usable lane stays where it is).
+    void advance(float seconds);
     // Sounds the horn at a player passing close by, from the side the car is on.
     void Honk(const glm::vec3& player);
 

@@ -48,7 +48,9 @@ TEST(CommandLine, HelpAndVersion) {
 
 TEST(CommandLine, BadUsageGivesOneLineAndCode2) {
     const char* cases[] = {"frobnicate", "sim --scene", "sim --scene Nowhere", "sim --scene Boot --seconds -1",
-                           "sim --scene Boot --wobble", "level", "level run only-one-arg"};
+                           "sim --scene Boot --wobble", "level", "level run only-one-arg",
+                           "sim --levels 0-1 --bot human --wait 1", "sim --levels 0-1 --bot reckless --reaction 0.5",
+                           "sim --levels 0-1 --bot human --reaction 0", "sim --levels 0-1 --wait 1"};
     for (const char* c : cases) {
         Outcome r = jaywalk(c);
         EXPECT_EQ(r.code, 2) << c << ": " << r.out;

@@ -33,6 +33,33 @@ std::vector<nlohmann::json> sim(const std::string& args) {
     return out;
 }
 
+// A level's traffic and the human bot's reactions come from the seed, the level and the try:
+// what ran before it changes nothing, another seed meets other traffic. (A hop level: the
+// ragdoll's look, and so its walk, follows the characters that earlier wins unlocked.)
+TEST(WholeRun, ALevelPlaysTheSameWhateverRanBeforeIt) {
+    const std::string opts = " --bot human --ads none --attempts 3 --seconds 60";
+    const auto alone = sim("--levels 2-3 --seed 4" + opts);
+    const auto after = sim("--levels 0-2,1-3,2-3 --seed 4" + opts);
+    const auto other = sim("--levels 2-3 --seed 5" + opts);
+    ASSERT_EQ(alone.size(), 1u);
+    ASSERT_EQ(after.size(), 3u);
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_EQ(alone[0].dump(), after[2].dump());
+    EXPECT_NE(alone[0]["seconds"], other[0]["seconds"]);
+}
+
+// Holding GO from later and later starts: a start far later than the level allows never leaves
+// the kerb, and the option belongs to the reckless bot alone.
+TEST(WholeRun, TheRecklessBotWaitsBeforeHoldingGo) {
+    const auto late = sim("--levels 0-1 --bot reckless --wait 50 --ads none --seconds 20");
+    ASSERT_EQ(late.size(), 1u);
+    EXPECT_EQ(late[0]["result"], "timeout");
+    EXPECT_EQ(late[0]["coins"], 0);
+    const auto soon = sim("--levels 0-1 --bot reckless --wait 0 --ads none --seconds 20");
+    ASSERT_EQ(soon.size(), 1u);
+    EXPECT_NE(soon[0]["result"], "timeout");
+}
+
 TEST(WholeRun, HopTestWonByTheBotAndLostByTheRecklessOne) {
     auto won = sim("--levels HopTest --bot --ads instant --seconds 60");
     ASSERT_EQ(won.size(), 1u);

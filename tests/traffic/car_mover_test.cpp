@@ -1,6 +1,8 @@
 // Lap timing, re-timing, the SlowCar chain and the model restore of CarMoverForworder.
 
+#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Random.h"
 #include "platform/core/SceneObject.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/tween/Tween.h"
@@ -195,6 +197,45 @@ TEST(CarMover, SetStartPointMovesTheMarker) {
     Lane lane(laneScene(3));
     lane.car->SetStartPoint();
     EXPECT_EQ(lane.w.find("Start")->transform().position(), lane.car->transform().position());
+}
+
+// Where a head start puts a car: along its lane at lane speed, wrapping at the lap's end.
+TEST(CarMover, AdvanceDrivesTheLapAhead) {
+    struct Case {
+        float carX, seconds, x;
+    } const cases[] = {{0, 1, 5}, {0, 3, -5}, {0, 4, 0}, {8, 0.4f, -10}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        TestWorld w;
+        w.load(laneScene(c.carX));
+        auto* car = w.get<CarMoverForworder>("Traffic/Car");
+        car->advance(c.seconds);
+        EXPECT_NEAR(car->transform().position().x, c.x, 1e-3f) << c.carX << " + " << c.seconds << " s";
+    }
+}
+
+// The head start comes from the load's own random stream: the seed and the try decide it, not
+// what the game drew before.
+TEST(CarMover, HeadStartDependsOnTheSeedAndTheTryAlone) {
+    std::string scene = laneScene(0);
+    const std::string manager = "\"type\":\"CarManager\",";
+    scene.replace(scene.find(manager), manager.size(), manager + "\"randomHeadStart\":100,");
+    auto firstX = [&](uint64_t seed, int loads, int drawsBefore) {
+        TestWorld w;
+        Engine::get().setRandomSeed(seed);
+        float x = 0;
+        for (int i = 0; i < loads; ++i) {
+            for (int d = 0; d < drawsBefore; ++d) Random::next();
+            w.load(scene, "Level_0_1"); // streams of their own are for the game's scenes
+            x = w.get<CarMoverForworder>("Traffic/Car")->transform().position().x;
+        }
+        return x;
+    };
+    const float a = firstX(1, 1, 0);
+    EXPECT_NE(a, 0.0f);
+    EXPECT_EQ(firstX(1, 1, 17), a);
+    EXPECT_NE(firstX(2, 1, 0), a);
+    EXPECT_NE(firstX(1, 2, 0), a); // a retry meets the traffic elsewhere
+    EXPECT_EQ(firstX(1, 2, 5), firstX(1, 2, 0));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/assets/SceneIO.h"
 #include "platform/assets/detail/Staging.h"
 #include "platform/core/Log.h"
+#include "platform/core/Random.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
@@ -335,9 +336,17 @@ Scene* Engine::loadSceneDataNow(const SceneData& data, bool additive) {
         if (!active_) active_ = raw;
     } else {
         replaceScenes(std::move(scene));
+        if (const int index = raw->buildIndex(); !editMode_ && index >= 0) {
+            Random::InitState(Random::mix(randomSeed_, uint64_t(int64_t(index)), loadsOf_[index]++));
+        }
     }
     awakeBatch(detail::commitStaged(*staged, *raw));
     return raw;
+}
+
+void Engine::setRandomSeed(uint64_t seed) {
+    randomSeed_ = seed;
+    loadsOf_.clear();
 }
 
 Scene* Engine::loadSceneNow(int buildIndex, bool additive) {
@@ -471,6 +480,7 @@ void Engine::reset() {
     compactComponents();
     Time::reset();
     editMode_ = false;
+    loadsOf_.clear();
 }
 
 } // namespace jw

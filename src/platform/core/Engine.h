@@ -76,6 +76,11 @@ public:
     Scene* loadSceneFileNow(const std::string& assetPath, bool additive);
     Scene* loadSceneDataNow(const SceneData& data, bool additive); // e.g. inline JSON in tests
     void unloadScene(Scene* s);
+    // Every single-mode load of a scene of the build list starts the random stream afresh from
+    // this seed, the scene's build index and how many times the scene was loaded before since
+    // the seed was set: a level draws the same whatever ran before it, and each try of it draws
+    // anew. Clears the count (as reset() does).
+    void setRandomSeed(uint64_t seed);
 
     // Every component alive, in creation order (entries may be null mid-frame).
     const std::vector<Component*>& components() const { return components_; }
@@ -158,6 +163,8 @@ private:
     std::vector<ObjectHandle> startQueue_; // components that may need Start
     bool editMode_ = false;
     bool shuttingDown_ = false;
+    uint64_t randomSeed_ = 1;
+    std::unordered_map<int, uint32_t> loadsOf_; // build index -> single-mode loads so far
 };
 
 // Removes an object (with its children and components) or a single component at the end of the

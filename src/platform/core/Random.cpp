@@ -32,6 +32,15 @@ uint64_t Random::next() {
     return result;
 }
 
+uint64_t Random::mix(uint64_t a, uint64_t b, uint64_t c) {
+    uint64_t x = a;
+    uint64_t h = splitmix(x);
+    x = h ^ b;
+    h = splitmix(x);
+    x = h ^ c;
+    return splitmix(x);
+}
+
 int Random::Range(int minInclusive, int maxExclusive) {
     if (maxExclusive <= minInclusive) return minInclusive;
     const uint64_t span = uint64_t(int64_t(maxExclusive) - int64_t(minInclusive));

@@ -15,6 +15,8 @@ public:
     static float Range(float min, float max);
     static float value() { return Range(0.0f, 1.0f); }
     static uint64_t next(); // raw 64 random bits
+    // One seed from several numbers, each of which changes it thoroughly.
+    static uint64_t mix(uint64_t a, uint64_t b, uint64_t c);
 };
 
 } // namespace jw
