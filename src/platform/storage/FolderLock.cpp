@@ -1,0 +1,58 @@
+#include "platform/storage/FolderLock.h"
+
+#if defined(__EMSCRIPTEN__) || !__has_include(<sys/file.h>)
+#define JW_NO_FLOCK 1
+#endif
+
+#ifndef JW_NO_FLOCK
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <set>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
+namespace jw {
+
+#ifdef JW_NO_FLOCK
+
+const char* lockNote() { return "this platform has no file locks; one game runs per browser tab's storage"; }
+std::string lockDataFolder(const std::string&, bool) { return {}; }
+
+#else
+
+const char* lockNote() { return ""; }
+
+std::string lockDataFolder(const std::string& dir, bool wait) {
+    static std::set<std::string> held; // folders whose lock this process keeps, open until it ends
+    if (held.count(dir)) return {};
+    const std::string path = dir + "/.lock";
+    // Close-on-exec: a child started by the game (a browser, a sound server) must not keep it.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return "cannot open the lock " + path + ": " + std::strerror(errno);
+    int r;
+    while ((r = ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB))) != 0 && errno == EINTR) {
+    }
+    if (r != 0) {
+        const int e = errno;
+        char pid[32] = {};
+        const ssize_t n = ::pread(fd, pid, sizeof pid - 1, 0);
+        ::close(fd);
+        const long other = n > 0 ? std::strtol(pid, nullptr, 10) : 0;
+        if (e == EWOULDBLOCK)
+            return "another jaywalk (" + (other > 0 ? "process " + std::to_string(other) : std::string("a process")) +
+                   ") is running with the progress in " + dir + " (it holds the lock " + path + ")";
+        return "cannot lock " + path + ": " + std::strerror(e);
+    }
+    // Whose lock it is, for the message the next one shows.
+    const std::string me = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) == 0) (void)!::pwrite(fd, me.data(), me.size(), 0);
+    held.insert(dir); // fd stays open on purpose: the lock lasts as long as the process
+    return {};
+}
+
+#endif
+
+} // namespace jw
