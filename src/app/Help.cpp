@@ -58,6 +58,7 @@ const OptionRow kOptions[] = {
     {"sim", "--seconds S", "give up a level after S simulated seconds (default 120)"},
     {"sim", "--seed N", "seed of the game's random numbers (default 1): same options and seed, same run"},
     {"sim", "--data-dir DIR", "stored progress in DIR (default: kept in memory only)"},
+    {"sim", "--wait-for-lock", "when another jaywalk runs on DIR, wait for it to end instead of exiting with 2"},
     {"sim", "--size WxH", "the screen the human bot sees (default 540x960)"},
     {"sim", "--record FILE", "write every frame's input to FILE, for --replay"},
     {"sim", "--quiet", "no warnings on stderr (errors still show)"},

@@ -123,7 +123,12 @@ int playCommand(const Args& args) {
     if (std::string why; !Window::displayAvailable(&why)) throw UsageError(why + "; `jaywalk sim` plays headless");
     readAhead(index);
     Sounds::preloadInBackground(); // the music is made while the window opens
-    startSession(session);
+    try {
+        startSession(session);
+    } catch (const DataFolderBusy& e) {
+        showInWindow(e.what());
+        throw;
+    }
     WindowLoop loop;
     std::string err;
     if (!loop.open(wo, &err)) throw UsageError("cannot open a window: " + err + " (`jaywalk sim` plays headless)");

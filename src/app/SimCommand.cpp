@@ -384,6 +384,7 @@ int simCommand(const Args& args) {
         } else if (o == "--attempts") run.attempts = int(r.integer(o, 1, 1000));
         else if (o == "--size") run.botOptions.screen = glm::vec2(parseSize(o, r.value(o)));
         else if (o == "--data-dir") session.dataDir = r.value(o);
+        else if (o == "--wait-for-lock") session.waitForLock = true;
         else if (o == "--quiet") quiet = true;
         else if (o == "--ads") session.ads = r.value(o);
         else if (o == "--ab") session.ab = r.value(o);
