@@ -93,7 +93,7 @@ const OptionRow kOptions[] = {
     {"lab", "--template FILE", "the figure's template (default templates/Ragdoll.json)"},
     {"lab", "--trace S", "a timeline line on stderr every S seconds"},
 
-    {"level", "validate [FILE...]", "check scenes, templates and data assets (all of them when none is named)", Shown::Required},
+    {"level", "validate [FILE...]", "check scenes, templates, data assets, sounds, pictures, meshes and the font (all of them when none is named)", Shown::Required},
     {"level", "run FILE OBJECT-PATH COMMAND [--seed N]",
      "run a design-time command on an object and save the file; --seed N rolls the random ones again (default 1)",
      Shown::Or},

@@ -87,7 +87,7 @@ Font* Font::defaultFont() {
         }
         std::string error;
         if (!f) f = load(defaultPath, &error);
-        if (!f) Log::warn("text: ", error, " (install fonts-dejavu-core); text is not drawn");
+        if (!f) Log::warn("text: ", error, " (the package fonts-dejavu-core provides it); text is not drawn");
         return f;
     }();
     return font.get();

@@ -17,7 +17,9 @@ struct Table {
     size_t at = 0, size = 0;
     bool found = false;
     // Whether `bytes` bytes from `offset` (relative to the table) lie inside it.
-    bool holds(uint64_t offset, uint64_t bytes) const { return offset <= size && bytes <= size - offset; }
+    bool holds(uint64_t offset, uint64_t bytes) const {
+        return offset <= size && bytes <= size - offset;
+    }
 };
 
 // The pair kerning that stb reads from GPOS: lookups of type 2, their coverage, pair sets and
@@ -41,7 +43,8 @@ std::string checkGpos(const Reader& r, const Table& t) {
             const uint32_t format = r.u16(t.at + sub);
             const uint64_t coverage = sub + r.u16(t.at + sub + 2);
             if (!t.holds(coverage, 4)) return "GPOS: coverage outside the table";
-            const uint32_t covFormat = r.u16(t.at + coverage), covCount = r.u16(t.at + coverage + 2);
+            const uint32_t covFormat = r.u16(t.at + coverage),
+                           covCount = r.u16(t.at + coverage + 2);
             // The highest coverage index a lookup can return.
             uint64_t maxIndex = 0;
             if (covFormat == 1) {
@@ -51,13 +54,16 @@ std::string checkGpos(const Reader& r, const Table& t) {
                 if (!t.holds(coverage + 4, 6ull * covCount)) return "GPOS: coverage cut short";
                 for (uint32_t k = 0; k < covCount; ++k) {
                     const size_t rec = t.at + coverage + 4 + 6 * k;
-                    const uint32_t first = r.u16(rec), last = r.u16(rec + 2), start = r.u16(rec + 4);
-                    if (last >= first && start + uint64_t(last - first) > maxIndex) maxIndex = start + (last - first);
+                    const uint32_t first = r.u16(rec), last = r.u16(rec + 2),
+                                   start = r.u16(rec + 4);
+                    if (last >= first && start + uint64_t(last - first) > maxIndex)
+                        maxIndex = start + (last - first);
                 }
             } else {
                 continue; // stb skips it
             }
-            if (r.u16(t.at + sub + 4) != 4 || r.u16(t.at + sub + 6) != 0) continue; // not read either
+            if (r.u16(t.at + sub + 4) != 4 || r.u16(t.at + sub + 6) != 0)
+                continue; // not read either
             if (format == 1) {
                 const uint32_t sets = r.u16(t.at + sub + 8);
                 // stb reads the pair set's offset before comparing the index with the count.
@@ -100,19 +106,26 @@ std::string checkCmap(const Reader& r, const Table& t) {
         const size_t at = t.at + size_t(sub);
         const uint32_t format = r.u16(at);
         if (format == 0) {
-            if (!t.holds(sub, r.u16(at + 2)) || !t.holds(sub, 6)) return "cmap: format 0 subtable cut short";
+            if (!t.holds(sub, r.u16(at + 2)) || !t.holds(sub, 6))
+                return "cmap: format 0 subtable cut short";
         } else if (format == 6) {
-            if (!t.holds(sub, 10) || !t.holds(sub + 10, 2ull * r.u16(at + 8))) return "cmap: format 6 subtable cut short";
+            if (!t.holds(sub, 10) || !t.holds(sub + 10, 2ull * r.u16(at + 8)))
+                return "cmap: format 6 subtable cut short";
         } else if (format == 4) {
             if (!t.holds(sub, 14)) return "cmap: format 4 subtable cut short";
-            const uint64_t segs = r.u16(at + 6) >> 1, search = r.u16(at + 8) >> 1, shift = r.u16(at + 12) >> 1;
-            if (segs == 0 || search + shift > segs) return "cmap: format 4 search fields do not fit its segments";
+            const uint64_t segs = r.u16(at + 6) >> 1, search = r.u16(at + 8) >> 1,
+                           shift = r.u16(at + 12) >> 1;
+            if (segs == 0 || search + shift > segs)
+                return "cmap: format 4 search fields do not fit its segments";
             const uint64_t length = r.u16(at + 2);
-            if (!t.holds(sub, length) || length < 16 + 8 * segs) return "cmap: format 4 segments cut short";
+            if (!t.holds(sub, length) || length < 16 + 8 * segs)
+                return "cmap: format 4 segments cut short";
             // A segment that maps through the glyph array must stay inside the subtable.
             for (uint64_t k = 0; k < segs; ++k) {
-                const uint32_t end = r.u16(at + 14 + 2 * k), start = r.u16(at + 16 + 2 * segs + 2 * k);
-                const uint64_t rangeAt = 16 + 6 * segs + 2 * k, offset = r.u16(at + size_t(rangeAt));
+                const uint32_t end = r.u16(at + 14 + 2 * k),
+                               start = r.u16(at + 16 + 2 * segs + 2 * k);
+                const uint64_t rangeAt = 16 + 6 * segs + 2 * k,
+                               offset = r.u16(at + size_t(rangeAt));
                 if (offset == 0 || end < start) continue;
                 if (rangeAt + offset + 2ull * (end - start) + 2 > length)
                     return "cmap: format 4 glyph array outside the subtable";
@@ -140,14 +153,15 @@ std::string checkTrueTypeFont(const unsigned char* data, size_t size) {
     }
     const uint32_t tag = r.u32(start);
     if (tag != 0x00010000u && tag != 0x74727565u /* true */) {
-        if (tag == 0x4f54544fu /* OTTO */) return "holds PostScript outlines; only TrueType outlines are read";
+        if (tag == 0x4f54544fu /* OTTO */)
+            return "holds PostScript outlines; only TrueType outlines are read";
         return "not a TrueType font";
     }
     if (uint64_t(start) + 12 > size) return "table directory outside the file";
     const uint32_t tables = r.u16(start + 4);
     if (uint64_t(start) + 12 + 16ull * tables > size)
-        return "table directory cut short (" + std::to_string(tables) + " tables, " + std::to_string(size) +
-               " bytes)";
+        return "table directory cut short (" + std::to_string(tables) + " tables, " +
+               std::to_string(size) + " bytes)";
     auto find = [&](const char* name) {
         Table t;
         for (uint32_t i = 0; i < tables; ++i) {
@@ -168,14 +182,20 @@ std::string checkTrueTypeFont(const unsigned char* data, size_t size) {
             std::string name(reinterpret_cast<const char*>(data + rec), 4);
             for (char& c : name)
                 if (c < 32 || c > 126) c = '?';
-            return "table '" + name + "' lies outside the file (" + std::to_string(at + len) + " of " +
-                   std::to_string(size) + " bytes)";
+            return "table '" + name + "' lies outside the file (" + std::to_string(at + len) +
+                   " of " + std::to_string(size) + " bytes)";
         }
     }
-    const Table cmap = find("cmap"), head = find("head"), hhea = find("hhea"), hmtx = find("hmtx"), maxp = find("maxp"),
-                loca = find("loca"), glyf = find("glyf"), kern = find("kern"), gpos = find("GPOS");
-    for (const auto& [t, name] : {std::pair{&cmap, "cmap"}, {&head, "head"}, {&hhea, "hhea"}, {&hmtx, "hmtx"},
-                                  {&maxp, "maxp"}, {&loca, "loca"}, {&glyf, "glyf"}})
+    const Table cmap = find("cmap"), head = find("head"), hhea = find("hhea"), hmtx = find("hmtx"),
+                maxp = find("maxp"), loca = find("loca"), glyf = find("glyf"), kern = find("kern"),
+                gpos = find("GPOS");
+    for (const auto& [t, name] : {std::pair{&cmap, "cmap"},
+                                  {&head, "head"},
+                                  {&hhea, "hhea"},
+                                  {&hmtx, "hmtx"},
+                                  {&maxp, "maxp"},
+                                  {&loca, "loca"},
+                                  {&glyf, "glyf"}})
         if (!t->found || t->at == 0) return std::string("no '") + name + "' table";
     if (!head.holds(0, 54)) return "head: table too short";
     if (!hhea.holds(0, 36)) return "hhea: table too short";
@@ -183,19 +203,22 @@ std::string checkTrueTypeFont(const unsigned char* data, size_t size) {
     const uint32_t locFormat = r.u16(head.at + 50);
     if (locFormat > 1) return "head: unknown glyph location format " + std::to_string(locFormat);
     const uint64_t glyphs = r.u16(maxp.at + 4), metrics = r.u16(hhea.at + 34);
-    if (metrics == 0 || metrics > glyphs) return "hhea: " + std::to_string(metrics) + " metrics for " +
-                                                  std::to_string(glyphs) + " glyphs";
+    if (metrics == 0 || metrics > glyphs)
+        return "hhea: " + std::to_string(metrics) + " metrics for " + std::to_string(glyphs) +
+               " glyphs";
     if (!hmtx.holds(0, 4 * metrics + 2 * (glyphs - metrics))) return "hmtx: table cut short";
     const uint64_t entry = locFormat == 0 ? 2 : 4;
     if (!loca.holds(0, entry * (glyphs + 1))) return "loca: table cut short";
     for (uint64_t g = 0; g <= glyphs; ++g) {
-        const uint64_t off = locFormat == 0 ? 2ull * r.u16(loca.at + 2 * g) : r.u32(loca.at + 4 * g);
+        const uint64_t off =
+            locFormat == 0 ? 2ull * r.u16(loca.at + 2 * g) : r.u32(loca.at + 4 * g);
         if (off > glyf.size) return "loca: glyph " + std::to_string(g) + " lies outside 'glyf'";
     }
     if (std::string why = checkCmap(r, cmap); !why.empty()) return why;
     if (kern.found && kern.at != 0) {
         if (!kern.holds(0, 12)) return "kern: table too short";
-        if (r.u16(kern.at + 2) >= 1 && r.u16(kern.at + 8) == 1 && !kern.holds(18, 6ull * r.u16(kern.at + 10)))
+        if (r.u16(kern.at + 2) >= 1 && r.u16(kern.at + 8) == 1 &&
+            !kern.holds(18, 6ull * r.u16(kern.at + 10)))
             return "kern: pairs cut short";
     }
     if (gpos.found && gpos.at != 0)

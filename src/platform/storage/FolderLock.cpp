@@ -18,12 +18,18 @@ namespace jw {
 
 #ifdef JW_NO_FLOCK
 
-const char* lockNote() { return "this platform has no file locks; one game runs per browser tab's storage"; }
-std::string lockDataFolder(const std::string&, bool) { return {}; }
+const char* lockNote() {
+    return "this platform has no file locks; one game runs per browser tab's storage";
+}
+std::string lockDataFolder(const std::string&, bool) {
+    return {};
+}
 
 #else
 
-const char* lockNote() { return ""; }
+const char* lockNote() {
+    return "";
+}
 
 std::string lockDataFolder(const std::string& dir, bool wait) {
     static std::set<std::string> held; // folders whose lock this process keeps, open until it ends
@@ -42,7 +48,8 @@ std::string lockDataFolder(const std::string& dir, bool wait) {
         ::close(fd);
         const long other = n > 0 ? std::strtol(pid, nullptr, 10) : 0;
         if (e == EWOULDBLOCK)
-            return "another jaywalk (" + (other > 0 ? "process " + std::to_string(other) : std::string("a process")) +
+            return "another jaywalk (" +
+                   (other > 0 ? "process " + std::to_string(other) : std::string("a process")) +
                    ") is running with the progress in " + dir + " (it holds the lock " + path + ")";
         return "cannot lock " + path + ": " + std::strerror(e);
     }
