@@ -220,7 +220,8 @@ TEST(ExitPaths, ValidateReportsEveryBrokenFileAndGoesOn) {
              "build.json: /scenes/2: no scene file scenes/Gone.scene.json",
          })
         EXPECT_NE(r.err.find(says), std::string::npos) << says << "\n" << r.err;
-    EXPECT_NE(r.out.find("10 file(s) checked, 7 with errors"), std::string::npos) << r.out;
+    // Ten files of the folder and the game's font.
+    EXPECT_NE(r.out.find("11 file(s) checked, 7 with errors"), std::string::npos) << r.out;
 
     // Indices the build list does not have, and the interface scene as a level.
     a.write("data/level_progression.json",

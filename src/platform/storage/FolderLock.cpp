@@ -1,5 +1,7 @@
 #include "platform/storage/FolderLock.h"
 
+#include "platform/core/Log.h"
+
 #if defined(__EMSCRIPTEN__) || !__has_include(<sys/file.h>)
 #define JW_NO_FLOCK 1
 #endif
@@ -36,8 +38,16 @@ std::string lockDataFolder(const std::string& dir, bool wait) {
     if (held.count(dir)) return {};
     const std::string path = dir + "/.lock";
     // Close-on-exec: a child started by the game (a browser, a sound server) must not keep it.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return "cannot open the lock " + path + ": " + std::strerror(errno);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // A folder the game may only read still locks through a lock file that is there already
+    // (flock needs no write access); where there is none, nobody can save here to begin with.
+    if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        Log::warn("settings: cannot take the lock ", path, " (", std::strerror(errno),
+                  "); a second game on this folder would not be stopped");
+        held.insert(dir);
+        return {};
+    }
     int r;
     while ((r = ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB))) != 0 && errno == EINTR) {
     }
