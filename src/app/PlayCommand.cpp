@@ -126,8 +126,14 @@ int playCommand(const Args& args) {
     try {
         startSession(session);
     } catch (const DataFolderBusy& e) {
-        showInWindow(e.what());
-        throw;
+        // stderr first: the window waits for the player.
+        std::fprintf(stderr, "jaywalk play: %s\n", e.what());
+        WindowLoop notice;
+        std::string why;
+        if (notice.open(wo, &why))
+            notice.showMessage("Already running", std::string("Jaywalk is already running with this progress.\n\n") + e.what(),
+                               frames);
+        return 2;
     }
     WindowLoop loop;
     std::string err;

@@ -61,10 +61,6 @@ glm::ivec2 parseSize(const std::string& option, const std::string& v) {
     return {w, h};
 }
 
-void showInWindow(const std::string& message) {
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Jaywalk", message.c_str(), nullptr);
-}
-
 bool endSession() {
     Engine::get().reset();
     return Settings::flush();

@@ -32,9 +32,7 @@ struct DataFolderBusy : std::runtime_error {
 // Throws UsageError for bad option values, DataFolderBusy when another game has the data folder
 // (which this session then keeps until the process ends).
 void startSession(const SessionOptions& o);
-// The same message in a box on the screen, for a player who started the game from a menu and
-// sees no terminal (stderr gets it too, from the command's error line).
-void showInWindow(const std::string& message);
+
 // Tears the run down, then gives a save that failed during it one more try. True when the
 // stored settings are on disk (always true in memory).
 bool endSession();
