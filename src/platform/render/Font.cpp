@@ -115,6 +115,11 @@ std::unique_ptr<Font> Font::load(const std::string& path, std::string* error) {
             why = "cmap: character " + std::to_string(set[i]) + " maps to glyph " + std::to_string(g) + " of " +
                   std::to_string(m.info.numGlyphs);
     }
+    if (why.empty()) {
+        std::vector<int> glyphs;
+        for (uint32_t c : set) glyphs.push_back(stbtt_FindGlyphIndex(&m.info, int(c)));
+        why = checkTrueTypeGlyphs(m.data.data(), m.data.size(), glyphs);
+    }
     if (!why.empty()) {
         if (error) *error = path + ": " + why;
         return nullptr;

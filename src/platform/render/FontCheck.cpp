@@ -1,5 +1,6 @@
 #include "platform/render/FontCheck.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -141,16 +142,94 @@ std::string checkCmap(const Reader& r, const Table& t) {
     return usable ? std::string() : "cmap: no Unicode character map";
 }
 
+int16_t s16(const Reader& r, size_t at) { return int16_t(uint16_t(r.u16(at))); }
+
+// One glyph's outline as stb's rasterizer walks it: its header, contour ends, flags and
+// coordinates (simple glyphs) or its parts (composite glyphs, whose parts are checked in turn)
+// all inside the glyph's own bytes, and a box that is not upside down.
+std::string checkGlyph(const Reader& r, const Table& glyf, const Table& loca, uint32_t locFormat, uint64_t glyphs,
+                       uint64_t g, int depth) {
+    if (g >= glyphs) return {}; // stb draws nothing for it
+    const uint64_t a = locFormat == 0 ? 2ull * r.u16(loca.at + 2 * g) : r.u32(loca.at + 4 * g);
+    const uint64_t b = locFormat == 0 ? 2ull * r.u16(loca.at + 2 * g + 2) : r.u32(loca.at + 4 * g + 4);
+    if (a == b) return {}; // no outline
+    const std::string name = "glyf: glyph " + std::to_string(g);
+    if (b < a || b - a < 10) return name + ": outline too short";
+    const size_t at = glyf.at + size_t(a), end = glyf.at + size_t(b);
+    const int contours = s16(r, at);
+    if (s16(r, at + 2) > s16(r, at + 6) || s16(r, at + 4) > s16(r, at + 8)) return name + ": its box is upside down";
+    if (contours > 0) {
+        size_t p = at + 10 + 2 * size_t(contours);
+        if (p + 2 > end) return name + ": contours cut short";
+        uint32_t last = 0;
+        for (int c = 0; c < contours; ++c) {
+            const uint32_t e = r.u16(at + 10 + 2 * c);
+            if (c > 0 && e <= last) return name + ": contour ends out of order";
+            last = e;
+        }
+        p += 2 + r.u16(p); // the instructions
+        const uint32_t points = last + 1;
+        uint64_t xBytes = 0, yBytes = 0;
+        for (uint32_t i = 0; i < points;) {
+            if (p >= end) return name + ": flags cut short";
+            const uint32_t flag = r.d[p++];
+            uint32_t times = 1;
+            if (flag & 8) {
+                if (p >= end) return name + ": flags cut short";
+                times += r.d[p++];
+            }
+            times = std::min(times, points - i);
+            xBytes += times * ((flag & 2) ? 1u : (flag & 16) ? 0u : 2u);
+            yBytes += times * ((flag & 4) ? 1u : (flag & 32) ? 0u : 2u);
+            i += times;
+        }
+        if (p + xBytes + yBytes > end) return name + ": coordinates cut short";
+    } else if (contours < 0) {
+        if (depth >= 8) return name + ": parts nested too deep (or in a loop)";
+        size_t p = at + 10;
+        for (uint32_t more = 1; more;) {
+            if (p + 4 > end) return name + ": parts cut short";
+            const uint32_t flags = r.u16(p), part = r.u16(p + 2);
+            if (!(flags & 2)) return name + ": a part placed by matching points, which stb does not read";
+            p += 4 + ((flags & 1) ? 4 : 2) + ((flags & 8) ? 2 : (flags & 0x40) ? 4 : (flags & 0x80) ? 8 : 0);
+            if (p > end) return name + ": parts cut short";
+            if (std::string why = checkGlyph(r, glyf, loca, locFormat, glyphs, part, depth + 1); !why.empty())
+                return why;
+            more = flags & 0x20;
+        }
+    }
+    return {};
+}
+
 } // namespace
+
+std::string checkTrueTypeGlyphs(const unsigned char* data, size_t size, const std::vector<int>& glyphs) {
+    const Reader r{data, size};
+    // The table directory was checked already; only the tables the outlines need are looked up.
+    const uint32_t tables = r.u16(4);
+    auto find = [&](const char* name) {
+        Table t;
+        for (uint32_t i = 0; i < tables; ++i)
+            if (std::memcmp(data + 12 + 16 * i, name, 4) == 0) {
+                t.at = r.u32(12 + 16 * i + 8);
+                t.size = r.u32(12 + 16 * i + 12);
+                t.found = true;
+            }
+        return t;
+    };
+    const Table head = find("head"), loca = find("loca"), glyf = find("glyf"), maxp = find("maxp");
+    const uint32_t locFormat = r.u16(head.at + 50);
+    const uint64_t count = r.u16(maxp.at + 4);
+    for (int g : glyphs)
+        if (std::string why = checkGlyph(r, glyf, loca, locFormat, count, uint64_t(g), 0); !why.empty()) return why;
+    return {};
+}
 
 std::string checkTrueTypeFont(const unsigned char* data, size_t size) {
     const Reader r{data, size};
     if (size < 12) return "too short for a font (" + std::to_string(size) + " bytes)";
     size_t start = 0;
-    if (std::memcmp(data, "ttcf", 4) == 0) {
-        if (size < 16 || r.u32(8) == 0) return "empty font collection";
-        start = r.u32(12);
-    }
+    if (std::memcmp(data, "ttcf", 4) == 0) return "a font collection; one font per file is read";
     const uint32_t tag = r.u32(start);
     if (tag != 0x00010000u && tag != 0x74727565u /* true */) {
         if (tag == 0x4f54544fu /* OTTO */)

@@ -6,10 +6,14 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace jw {
 
 // Empty when the font can be handed to stb; otherwise why not, in a few words.
 std::string checkTrueTypeFont(const unsigned char* data, size_t size);
+// The outlines of these glyphs (numbers as stb finds them for characters), as the rasterizer will
+// walk them when an atlas is baked. Only after checkTrueTypeFont passed.
+std::string checkTrueTypeGlyphs(const unsigned char* data, size_t size, const std::vector<int>& glyphs);
 
 } // namespace jw

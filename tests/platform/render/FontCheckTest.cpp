@@ -72,6 +72,35 @@ TEST(FontCheck, LyingCountsAndOffsetsAreRefused) {
     }
 }
 
+// An outline the rasterizer would walk out of its bytes, or draw with an upside-down box, is
+// refused when the font loads, not when an atlas is baked.
+TEST(FontCheck, BrokenOutlinesAreRefused) {
+    const auto font = gameFont();
+    if (font.empty()) GTEST_SKIP() << "no " << Font::defaultPath;
+    auto u16 = [&](size_t at) { return size_t(font[at]) << 8 | font[at + 1]; };
+    auto table = [&](const char* tag) {
+        for (size_t i = 0; i < u16(4); ++i)
+            if (std::equal(tag, tag + 4, font.begin() + 12 + 16 * i))
+                return u16(12 + 16 * i + 8) << 16 | u16(12 + 16 * i + 10);
+        return size_t(0);
+    };
+    const size_t glyf = table("glyf"), loca = table("loca");
+    const bool longLoca = u16(table("head") + 50) == 1;
+    const int g = 36; // a glyph with an outline of its own in the game's font
+    auto glyphAt = [&](int i) {
+        return glyf + (longLoca ? (u16(loca + 4 * i) << 16 | u16(loca + 4 * i + 2)) : 2 * u16(loca + 2 * i));
+    };
+    ASSERT_GT(glyphAt(g + 1), glyphAt(g) + 10);
+    ASSERT_EQ(checkTrueTypeGlyphs(font.data(), font.size(), {g}), "");
+    auto upsideDown = font;
+    std::swap(upsideDown[glyphAt(g) + 2], upsideDown[glyphAt(g) + 6]); // xMin and xMax
+    std::swap(upsideDown[glyphAt(g) + 3], upsideDown[glyphAt(g) + 7]);
+    EXPECT_NE(checkTrueTypeGlyphs(upsideDown.data(), upsideDown.size(), {g}).find("upside down"), std::string::npos);
+    auto manyPoints = font;
+    manyPoints[glyphAt(g) + 10] = 0x7f; // its first contour ends at point 32000-odd
+    EXPECT_NE(checkTrueTypeGlyphs(manyPoints.data(), manyPoints.size(), {g}), "");
+}
+
 TEST(FontCheck, ACutFontFileIsOneErrorNamingIt) {
     const auto font = gameFont();
     if (font.empty()) GTEST_SKIP() << "no " << Font::defaultPath;
