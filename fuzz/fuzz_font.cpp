@@ -9,11 +9,6 @@
 #include <fstream>
 #include <vector>
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    jw::fuzz::setUp();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace jw;
     const std::string path = fuzz::scratchDir() + "/font.ttf";

@@ -10,11 +10,6 @@
 
 #include <sstream>
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    jw::fuzz::setUp();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace jw;
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));

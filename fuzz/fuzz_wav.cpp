@@ -5,11 +5,6 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Log.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    jw::fuzz::setUp();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace jw;
     fuzz::put("audio/fuzz.wav", data, size);
