@@ -64,3 +64,9 @@ const std::string& scratchDir() {
 }
 
 } // namespace jw::fuzz
+
+// Every target starts the same way: the mirror made before the first input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    jw::fuzz::setUp();
+    return 0;
+}

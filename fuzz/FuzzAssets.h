@@ -9,7 +9,8 @@
 
 namespace jw::fuzz {
 
-// Makes the mirror (once), points the engine at it and silences the log's echo.
+// Makes the mirror (once), points the engine at it and silences the log's echo. Every target's
+// LLVMFuzzerInitialize (defined with this) calls it.
 void setUp();
 // Writes the input over `rel` in the mirror and forgets every cached file.
 void put(const std::string& rel, const uint8_t* data, size_t size);

@@ -9,11 +9,6 @@
 #include <filesystem>
 #include <fstream>
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    jw::fuzz::setUp();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace jw;
     namespace fs = std::filesystem;

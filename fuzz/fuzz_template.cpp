@@ -6,11 +6,6 @@
 #include "platform/assets/SceneIO.h"
 #include "platform/core/Engine.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    jw::fuzz::setUp();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace jw;
     fuzz::put("templates/Fuzz.json", data, size);

@@ -62,6 +62,7 @@ const OptionRow kOptions[] = {
     {"sim", "--seconds S", "give up a level after S simulated seconds (default 120)"},
     {"sim", "--seed N", "seed of the game's random numbers (default 1): same options and seed, same run; each level's traffic draws from the seed, the level and the try alone"},
     {"sim", "--data-dir DIR", "stored progress in DIR (default: kept in memory only)"},
+    {"sim", "--wait-for-lock", "when another jaywalk runs on DIR, wait for it to end instead of exiting with 2"},
     {"sim", "--size WxH", "the screen the human bot sees (default 540x960)"},
     {"sim", "--record FILE", "write every frame's input to FILE, for --replay"},
     {"sim", "--view-trace FILE", "write what the player could see each frame to FILE (JSON lines: player, camera, cars, edge markers)"},
@@ -99,7 +100,7 @@ const OptionRow kOptions[] = {
     {"lab", "--template FILE", "the figure's template (default templates/Ragdoll.json)"},
     {"lab", "--trace S", "a timeline line on stderr every S seconds"},
 
-    {"level", "validate [FILE...]", "check scenes, templates and data assets (all of them when none is named)", Shown::Required},
+    {"level", "validate [FILE...]", "check scenes, templates, data assets, sounds, pictures, meshes and the font (all of them when none is named)", Shown::Required},
     {"level", "run FILE OBJECT-PATH COMMAND [--seed N]",
      "run a design-time command on an object and save the file; --seed N rolls the random ones again (default 1)",
      Shown::Or},

@@ -8,12 +8,18 @@
 #include "platform/core/Random.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/WavCheck.h"
+#include "platform/render/Font.h"
 #include "platform/render/Material.h"
+#include "platform/render/MeshAsset.h"
+#include "platform/render/Sprite.h"
 #include "platform/storage/AtomicFile.h"
 
 #include <dirent.h>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace jw {
@@ -39,7 +45,7 @@ std::string assetRelative(const std::string& file) {
     throw UsageError(file + ": not a file in the asset folder " + root);
 }
 
-void listJson(const std::string& dir, const std::string& rel, std::vector<std::string>& out) {
+void listFiles(const std::string& dir, const std::string& rel, const std::string& suffix, std::vector<std::string>& out) {
     DIR* d = opendir(dir.c_str());
     if (!d) return;
     std::vector<std::string> names;
@@ -49,8 +55,8 @@ void listJson(const std::string& dir, const std::string& rel, std::vector<std::s
     for (const auto& n : names) {
         if (n == "." || n == "..") continue;
         const std::string full = dir + "/" + n;
-        if (n.size() > 5 && n.substr(n.size() - 5) == ".json") out.push_back(rel + n);
-        else if (n.find('.') == std::string::npos) listJson(full, rel + n + "/", out);
+        if (n.size() > suffix.size() && n.substr(n.size() - suffix.size()) == suffix) out.push_back(rel + n);
+        else if (n.find('.') == std::string::npos) listFiles(full, rel + n + "/", suffix, out);
     }
 }
 
@@ -114,9 +120,36 @@ void checkProgression(const LevelProgrationScriptable& p, const std::string& rel
     }
 }
 
+bool endsWith(const std::string& s, const char* suffix) {
+    const size_t n = std::strlen(suffix);
+    return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+// A sound, a picture, a mesh or a font, checked by the loader the game uses: what the game
+// would refuse or cut is an error here.
+std::vector<std::string> validateMedia(const std::string& rel) {
+    std::string error;
+    if (endsWith(rel, ".ttf")) {
+        if (!Font::load(rel, &error)) return {error};
+    } else if (endsWith(rel, ".wav")) {
+        const std::string text = Assets::readText(rel);
+        const WavCheck c = checkWav(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        if (!c.error.empty()) return {rel + ": " + c.error};
+        if (!c.warning.empty()) return {rel + ": " + c.warning};
+        if (!AudioClip::loadWav(rel, &error)) return {error};
+    } else if (endsWith(rel, ".png")) {
+        if (!Sprite::load(rel, &error)) return {error};
+    } else if (endsWith(rel, ".obj")) {
+        if (!loadObjMesh(rel, &error)) return {error};
+    }
+    return {};
+}
+
 std::vector<std::string> validateOne(const std::string& rel) {
     std::vector<std::string> errors;
     try {
+        if (endsWith(rel, ".wav") || endsWith(rel, ".png") || endsWith(rel, ".obj") || endsWith(rel, ".ttf"))
+            return validateMedia(rel);
         if (isSceneLike(rel)) return validateSceneFile(rel);
         if (rel.rfind("data/", 0) == 0) {
             const auto a = Assets::loadDataAsset(rel, nullptr);
@@ -141,12 +174,16 @@ int validate(const Args& files) {
     int bad = 0;
     if (files.empty()) {
         for (const char* sub : {"scenes", "templates", "data", "materials"})
-            listJson(Assets::root() + "/" + sub, std::string(sub) + "/", rels);
+            listFiles(Assets::root() + "/" + sub, std::string(sub) + "/", ".json", rels);
         rels.push_back("build.json");
+        for (const auto& [sub, suffix] : {std::pair{"audio", ".wav"}, {"sprites", ".png"}, {"meshes", ".obj"}})
+            listFiles(Assets::root() + "/" + sub, std::string(sub) + "/", suffix, rels);
+        rels.push_back(Font::defaultPath); // the game's font, outside the asset folder
     } else {
         for (const auto& f : files) {
             try {
-                rels.push_back(assetRelative(f));
+                // A font is checked wherever it is: the game reads it from the system's fonts.
+                rels.push_back(endsWith(f, ".ttf") ? f : assetRelative(f));
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "%s\n", e.what());
                 ++checked;

@@ -143,7 +143,18 @@ int playCommand(const Args& args) {
     if (std::string why; !Window::displayAvailable(&why)) throw UsageError(why + "; `jaywalk sim` plays headless");
     readAhead(index);
     Sounds::preloadInBackground(); // the music is made while the window opens
-    startSession(session);
+    try {
+        startSession(session);
+    } catch (const DataFolderBusy& e) {
+        // stderr first: the window waits for the player.
+        std::fprintf(stderr, "jaywalk play: %s\n", e.what());
+        WindowLoop notice;
+        std::string why;
+        if (notice.open(wo, &why))
+            notice.showMessage("Already running", std::string("Jaywalk is already running with this progress.\n\n") + e.what(),
+                               frames);
+        return 2;
+    }
     WindowLoop loop;
     std::string err;
     if (!loop.open(wo, &err)) throw UsageError("cannot open a window: " + err + " (`jaywalk sim` plays headless)");

@@ -8,6 +8,9 @@
 #include "platform/ui/UiInput.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -169,11 +172,88 @@ bool ReplayRecorder::close() {
     return ok;
 }
 
+namespace {
+
+// Why `j` is not a frame, or empty; `f` gets its input.
+std::string readFrame(const nlohmann::json& j, ReplayFrame& f) {
+    using nlohmann::json;
+    auto number = [](const json& v, float& out) {
+        if (!v.is_number()) return false;
+        const double d = v.get<double>();
+        if (!std::isfinite(d) || std::abs(d) > 1e9) return false;
+        out = float(d);
+        return true;
+    };
+    auto flag = [](const json& v, bool& out) {
+        if (!v.is_number_integer() || (v.get<int64_t>() != 0 && v.get<int64_t>() != 1)) return false;
+        out = v.get<int64_t>() == 1;
+        return true;
+    };
+    auto mask = [](const json& v, uint32_t& out) {
+        if (!v.is_number_unsigned() || v.get<uint64_t>() > 0xffffffffull) return false;
+        out = uint32_t(v.get<uint64_t>());
+        return true;
+    };
+    auto array = [](const json& v, size_t n) { return v.is_array() && v.size() == n; };
+    if (!j.contains("dt") || !number(j["dt"], f.dt) || f.dt < 0 || f.dt > 10)
+        return "dt: expected a frame time from 0 to 10 seconds";
+    if (j.contains("ui")) {
+        const json& ui = j["ui"];
+        if (!ui.is_array()) return "ui: expected an array of [down, x, y]";
+        for (size_t i = 0; i < ui.size(); ++i) {
+            ReplayFrame::UiEvent e;
+            if (!array(ui[i], 3) || !flag(ui[i][0], e.down) || !number(ui[i][1], e.at.x) || !number(ui[i][2], e.at.y))
+                return "ui/" + std::to_string(i) + ": expected [down (0 or 1), x, y]";
+            f.ui.push_back(e);
+        }
+    }
+    if (j.contains("p")) {
+        const json& p = j["p"];
+        if (!array(p, 5) || !flag(p[0], f.held) || !flag(p[1], f.down) || !flag(p[2], f.up) || !number(p[3], f.pointer.x) ||
+            !number(p[4], f.pointer.y))
+            return "p: expected [held, down, up, x, y]";
+    }
+    if (j.contains("k")) {
+        const json& k = j["k"];
+        if (!array(k, 2) || !mask(k[0], f.keys) || !mask(k[1], f.keysBefore))
+            return "k: expected [keys now, keys a frame before] as bit masks";
+    }
+    if (j.contains("g")) {
+        const json& g = j["g"];
+        if (!array(g, 4) || !mask(g[0], f.pad) || !mask(g[1], f.padBefore) || !flag(g[2], f.padConnected) ||
+            !number(g[3], f.stick) || f.stick < -1 || f.stick > 1)
+            return "g: expected [buttons now, buttons a frame before, connected, stick from -1 to 1]";
+    }
+    return {};
+}
+
+// The header's stored settings: numbers that fit their kind, as the settings file holds them.
+std::string readStoredSettings(const nlohmann::json& s) {
+    if (!s.is_object()) return "settings: expected an object";
+    for (const auto& [key, v] : s.items()) {
+        const bool fits = v.is_number_unsigned()  ? v.get<uint64_t>() <= uint64_t(INT32_MAX)
+                          : v.is_number_integer() ? v.get<int64_t>() >= INT32_MIN && v.get<int64_t>() <= INT32_MAX
+                          : v.is_number_float()   ? std::isfinite(v.get<double>()) && std::abs(v.get<double>()) <= 3.4e38
+                                                  : false;
+        if (!fits) return "settings/" + key + ": expected a number in range";
+    }
+    return {};
+}
+
+} // namespace
+
 ReplayReader::ReplayReader(const std::string& path) {
     std::ifstream in(path);
     if (!in) throw UsageError("--replay: cannot read " + path);
+    read(in, path, true);
+}
+
+ReplayReader::ReplayReader(std::istream& in, const std::string& name, bool checkOrigin) { read(in, name, checkOrigin); }
+
+void ReplayReader::read(std::istream& in, const std::string& path, bool checkOrigin) {
     std::string line;
     size_t n = 0;
+    bool haveHeader = false;
     auto bad = [&](const std::string& what) {
         return UsageError("--replay: " + path + ":" + std::to_string(n) + ": " + what);
     };
@@ -182,23 +262,39 @@ ReplayReader::ReplayReader(const std::string& path) {
         if (line.empty()) continue;
         nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
         if (!j.is_object()) throw bad("not a JSON object");
-        if (n == 1) {
-            if (j.value("replay", 0) != kFormat) throw bad("not a replay file");
-            const std::string version = j.value("version", "");
-            if (version != JW_VERSION)
+        if (!haveHeader) {
+            haveHeader = true;
+            if (n != 1 || !j.contains("replay") || j["replay"] != kFormat) throw bad("not a replay file");
+            const std::string version = j.contains("version") && j["version"].is_string() ? j["version"].get<std::string>() : "";
+            if (checkOrigin && version != JW_VERSION)
                 throw UsageError("--replay: " + path + " was made by jaywalk " + version + ", this is " + JW_VERSION +
                                  "; it cannot be replayed");
-            try {
-                header_.command = j.at("command").get<std::string>();
-                header_.seed = j.at("seed").get<uint64_t>();
-                header_.scenes = j.at("scenes").get<std::vector<int>>();
-                header_.screen = {j.at("screen").at(0).get<int>(), j.at("screen").at(1).get<int>()};
-                header_.run = j.at("run");
-                header_.settings = j.value("settings", nlohmann::json::object());
-            } catch (const nlohmann::json::exception& e) {
-                throw bad(std::string("header: ") + e.what());
+            auto whole = [](const nlohmann::json& v, int64_t lo, int64_t hi) {
+                return v.is_number_integer() && (v.is_number_unsigned() ? v.get<uint64_t>() <= uint64_t(hi)
+                                                                         : v.get<int64_t>() >= lo && v.get<int64_t>() <= hi);
+            };
+            if (!j.contains("command") || !j["command"].is_string()) throw bad("header: command: expected a string");
+            header_.command = j["command"].get<std::string>();
+            if (!j.contains("seed") || !j["seed"].is_number_unsigned()) throw bad("header: seed: expected a whole number");
+            header_.seed = j["seed"].get<uint64_t>();
+            if (!j.contains("scenes") || !j["scenes"].is_array()) throw bad("header: scenes: expected an array");
+            for (const auto& sc : j["scenes"]) {
+                if (!whole(sc, 0, INT32_MAX)) throw bad("header: scenes: expected scene indices");
+                header_.scenes.push_back(int(sc.get<int64_t>()));
             }
-            if (j.value("hash", "") != levelFilesHash(header_.scenes))
+            const nlohmann::json screen = j.value("screen", nlohmann::json());
+            if (!screen.is_array() || screen.size() != 2 || !whole(screen[0], 64, 8192) || !whole(screen[1], 64, 8192))
+                throw bad("header: screen: expected [width, height] of 64 to 8192 pixels");
+            header_.screen = {int(screen[0].get<int64_t>()), int(screen[1].get<int64_t>())};
+            header_.run = j.value("run", nlohmann::json());
+            header_.settings = j.value("settings", nlohmann::json::object());
+            if (!header_.run.is_object()) throw bad("header: run: expected an object");
+            // The commands read these options as ints and doubles: a number of any size would not fit.
+            for (const auto& [key, v] : header_.run.items())
+                if (v.is_number() && !(std::abs(v.get<double>()) <= 1e9))
+                    throw bad("header: run/" + key + ": number out of range");
+            if (const std::string why = readStoredSettings(header_.settings); !why.empty()) throw bad("header: " + why);
+            if (checkOrigin && (!j.contains("hash") || j["hash"] != levelFilesHash(header_.scenes)))
                 throw UsageError("--replay: " + path + " was recorded with other level files than these; it cannot "
                                                        "be replayed");
             continue;
@@ -208,50 +304,38 @@ ReplayReader::ReplayReader(const std::string& path) {
             results_.push_back(j["result"].get<std::string>());
             continue;
         }
-        if (!j.contains("dt") || !j["dt"].is_number()) throw bad("dt: expected a number");
-        frames_.push_back(std::move(j));
+        ReplayFrame f;
+        if (const std::string why = readFrame(j, f); !why.empty()) throw bad(why);
+        frames_.push_back(std::move(f));
     }
-    if (n == 0) throw UsageError("--replay: " + path + " is empty");
+    if (!haveHeader) throw UsageError("--replay: " + path + " is empty");
 }
 
 std::optional<float> ReplayReader::feed() {
     if (atEnd()) return std::nullopt;
-    const nlohmann::json& j = frames_[next_++];
-    try {
-        // The window's input: set a frame before and now, so edges read as they did.
-        Input::reset();
-        const auto k = j.contains("k") ? j["k"] : nlohmann::json::array({0, 0});
-        const auto g = j.contains("g") ? j["g"] : nlohmann::json::array({0, 0, 0, 0.0});
-        const auto p = j.contains("p") ? j["p"] : nlohmann::json::array({0, 0, 0, 0.0, 0.0});
-        const bool held = p[0].get<int>() != 0, down = p[1].get<int>() != 0, up = p[2].get<int>() != 0;
-        const glm::vec2 pos(p[3].get<float>(), p[4].get<float>());
-        for (int i = 0; i < int(Key::Count); ++i) Input::setKey(Key(i), (k[1].get<uint32_t>() >> i) & 1u);
-        for (int i = 0; i < int(PadButton::Count); ++i)
-            Input::setPadButton(PadButton(i), (g[1].get<uint32_t>() >> i) & 1u);
-        // Held a frame before: it went up now, or it is held now without having gone down.
-        const bool before = up ? !(down && !held) || held : held && !down;
-        Input::setPointer(before, pos);
-        Input::beginFrame();
-        for (int i = 0; i < int(Key::Count); ++i) Input::setKey(Key(i), (k[0].get<uint32_t>() >> i) & 1u);
-        for (int i = 0; i < int(PadButton::Count); ++i)
-            Input::setPadButton(PadButton(i), (g[0].get<uint32_t>() >> i) & 1u);
-        Input::setPad(g[2].get<int>() != 0, g[3].get<float>());
-        if (down && up) {
-            // Both edges in one frame: down then up when it ends released, else up then down.
-            Input::setPointer(!held, pos);
-            Input::setPointer(held, pos);
-        } else
-            Input::setPointer(held, pos);
-        if (j.contains("ui"))
-            for (const auto& e : j["ui"]) {
-                const glm::vec2 px(e.at(1).get<float>(), e.at(2).get<float>());
-                if (e.at(0).get<int>()) UiInput::pointerDown(px);
-                else UiInput::pointerUp(px);
-            }
-        return j["dt"].get<float>();
-    } catch (const nlohmann::json::exception& e) {
-        throw UsageError("--replay: frame " + std::to_string(next_) + ": " + e.what());
+    const ReplayFrame& f = frames_[next_++];
+    // The window's input: set a frame before and now, so edges read as they did.
+    Input::reset();
+    for (int i = 0; i < int(Key::Count); ++i) Input::setKey(Key(i), (f.keysBefore >> i) & 1u);
+    for (int i = 0; i < int(PadButton::Count); ++i) Input::setPadButton(PadButton(i), (f.padBefore >> i) & 1u);
+    // Held a frame before: it went up now, or it is held now without having gone down.
+    const bool before = f.up ? !(f.down && !f.held) || f.held : f.held && !f.down;
+    Input::setPointer(before, f.pointer);
+    Input::beginFrame();
+    for (int i = 0; i < int(Key::Count); ++i) Input::setKey(Key(i), (f.keys >> i) & 1u);
+    for (int i = 0; i < int(PadButton::Count); ++i) Input::setPadButton(PadButton(i), (f.pad >> i) & 1u);
+    Input::setPad(f.padConnected, f.stick);
+    if (f.down && f.up) {
+        // Both edges in one frame: down then up when it ends released, else up then down.
+        Input::setPointer(!f.held, f.pointer);
+        Input::setPointer(f.held, f.pointer);
+    } else
+        Input::setPointer(f.held, f.pointer);
+    for (const auto& e : f.ui) {
+        if (e.down) UiInput::pointerDown(e.at);
+        else UiInput::pointerUp(e.at);
     }
+    return f.dt;
 }
 
 void ReplayReader::restoreSettings() const {

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <istream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,11 +67,30 @@ private:
     nlohmann::json ui_ = nlohmann::json::array();
 };
 
+// One frame's input as the file holds it, every field checked when the file is read.
+struct ReplayFrame {
+    float dt = 0;
+    struct UiEvent {
+        bool down = false;
+        glm::vec2 at{0};
+    };
+    std::vector<UiEvent> ui;
+    bool held = false, down = false, up = false; // the window's pointer
+    glm::vec2 pointer{0};
+    uint32_t keys = 0, keysBefore = 0;
+    uint32_t pad = 0, padBefore = 0;
+    bool padConnected = false;
+    float stick = 0;
+};
+
 class ReplayReader {
 public:
     // Reads and checks the whole file. UsageError (one line) when it is missing or not a replay,
     // or was made by another version or from other level files.
     explicit ReplayReader(const std::string& path);
+    // The same from text already read; `checkOrigin` false skips the version and level-file
+    // checks (the fuzz target reads replays of any origin).
+    ReplayReader(std::istream& in, const std::string& name, bool checkOrigin);
     const ReplayHeader& header() const { return header_; }
     size_t frames() const { return frames_.size(); }
     // Puts the next frame's input in place (interface presses sent, window input set) and
@@ -83,8 +103,10 @@ public:
     void restoreSettings() const;
 
 private:
+    void read(std::istream& in, const std::string& name, bool checkOrigin);
+
     ReplayHeader header_;
-    std::vector<nlohmann::json> frames_;
+    std::vector<ReplayFrame> frames_;
     std::vector<std::string> results_;
     size_t next_ = 0;
 };

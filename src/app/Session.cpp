@@ -7,6 +7,7 @@
 #include "platform/audio/SoundEffects.h"
 #include "platform/core/Random.h"
 #include "platform/publisher/PublisherConfig.h"
+#include "platform/storage/FolderLock.h"
 #include "platform/storage/Settings.h"
 
 #include <SDL2/SDL.h>
@@ -38,6 +39,13 @@ void startSession(const SessionOptions& o) {
         std::filesystem::create_directories(dir, ec);
         if (!std::filesystem::is_directory(dir))
             throw UsageError("--data-dir: cannot use '" + dir + "' (" + (ec ? ec.message() : "not a folder") + ")");
+        // One game per data folder: a second one would write its stale progress over the first's.
+        std::string busy = lockDataFolder(dir, false);
+        if (!busy.empty() && o.waitForLock) {
+            std::fprintf(stderr, "jaywalk: %s; waiting for it to end\n", busy.c_str());
+            busy = lockDataFolder(dir, true);
+        }
+        if (!busy.empty()) throw DataFolderBusy(busy);
         if (!Settings::open(dir)) throw UsageError("--data-dir: cannot use '" + dir + "'");
     }
     Engine::get().reset();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include <glm/glm.hpp>
@@ -20,10 +21,18 @@ struct SessionOptions {
     std::string ads = "video"; // video | instant | none
     std::string ab;        // "MapAndBonus=on|off" or empty
     uint64_t seed = 1;
+    bool waitForLock = false; // another game on the data folder: wait for it to end, not refuse
 };
 
-// Throws UsageError for bad option values.
+// Another process holds the data folder (its message says which and where the lock is).
+struct DataFolderBusy : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Throws UsageError for bad option values, DataFolderBusy when another game has the data folder
+// (which this session then keeps until the process ends).
 void startSession(const SessionOptions& o);
+
 // Tears the run down, then gives a save that failed during it one more try. True when the
 // stored settings are on disk (always true in memory).
 bool endSession();

@@ -391,6 +391,7 @@ int simCommand(const Args& args) {
         } else if (o == "--attempts") run.attempts = int(r.integer(o, 1, 1000));
         else if (o == "--size") run.botOptions.screen = glm::vec2(parseSize(o, r.value(o)));
         else if (o == "--data-dir") session.dataDir = r.value(o);
+        else if (o == "--wait-for-lock") session.waitForLock = true;
         else if (o == "--quiet") quiet = true;
         else if (o == "--ads") session.ads = r.value(o);
         else if (o == "--ab") session.ab = r.value(o);
@@ -474,7 +475,7 @@ int simCommand(const Args& args) {
 
 const CommandRegistrar reg("sim",
                            "sim --levels all|C-N[,C-N...] | --count N [--bot [human|reckless|idle]] [--wait S] [--reaction S] "
-                           "[--attempts N] [--seconds S] [--seed N] [--data-dir DIR] [--ads video|instant|none] "
+                           "[--attempts N] [--seconds S] [--seed N] [--data-dir DIR] [--wait-for-lock] [--ads video|instant|none] "
                            "[--ab MapAndBonus=on|off] [--size WxH] [--record FILE] [--view-trace FILE] [--quiet]\n"
                            "  jaywalk sim --replay FILE\n"
                            "  jaywalk sim --scene NAME [--seconds S] [--seed N]",

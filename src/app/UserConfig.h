@@ -7,11 +7,14 @@
 //   {"effectsVolume": 1.0, "fullscreen": false, "musicVolume": 0.8,
 //    "window": {"height": 864, "width": 486, "x": 120, "y": 40}}
 //
-// Every key is optional. A file that is not such an object, or holds a value of the wrong kind
-// or out of range, is moved aside to config.json.broken with one warning naming the file and the
-// key, and the defaults are used: nothing the player wrote is lost. Keys this version does not
-// know are kept when the file is written again. Writes replace the file atomically (temporary
-// file, fsync, rename, folder fsync).
+// Every key is optional and read on its own: a value of the wrong kind or out of range costs that
+// key alone (its default is used), with one warning naming the file and the keys, and the file as
+// found is copied aside to config.json.broken-<UTC time>, once per distinct content. A file that
+// is not a JSON object, or cannot be read, is moved aside under such a name and the defaults are
+// used; one that cannot even be moved is never saved over. Nothing the player wrote is lost. Keys
+// this version does not know are kept when the file is written again. Writes replace the file
+// atomically (temporary file, fsync, rename, folder fsync); a killed write's temporary file is
+// removed at the next load.
 
 #include <glm/glm.hpp>
 
@@ -40,6 +43,7 @@ struct UserConfig {
 
 private:
     std::string unknown_ = "{}"; // keys of other versions, kept as they were (a JSON object)
+    std::string keep_;           // why the file found must not be saved over, or empty
 };
 
 } // namespace jw

@@ -336,6 +336,32 @@ void WindowLoop::drawFrame() {
     app_.draw(frame_);
 }
 
+void WindowLoop::showMessage(const std::string& title, const std::string& text, long frames) {
+    for (long i = 0; frames <= 0 || i < frames; ++i) {
+        if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(33));
+        if (!app_.pumpEvents() || quit_) break;
+        if (i > 0 && (Input::pointerDown() || Input::keyPressed(Key::Enter) || Input::keyPressed(Key::Escape) ||
+                      Input::padPressed(PadButton::South)))
+            break;
+        const glm::vec2 s = glm::vec2(app_.size());
+        const PixelRect box{s.x * 0.07f, s.y * 0.22f, s.x * 0.86f, s.y * 0.56f};
+        frame_ = RenderFrame{};
+        frame_.addImage({0, 0, s.x, s.y}, glm::vec4(0.05f, 0.08f, 0.15f, 1));
+        auto& panel = frame_.addImage(box, glm::vec4(1), Sprite::get("sprites/panel.png"));
+        panel.sliced = true;
+        panel.borderScale = s.y / 1920.0f;
+        const glm::vec4 ink(0.18f, 0.22f, 0.35f, 1);
+        const float margin = box.w * 0.07f;
+        frame_.addText({box.x, box.y + s.y * 0.025f, box.w, s.y * 0.07f}, title, s.y * 0.042f, ink);
+        auto& body = frame_.addText({box.x + margin, box.y + s.y * 0.11f, box.w - 2 * margin, box.h - s.y * 0.13f}, text,
+                                    s.y * 0.022f, ink, HAlign::Center, VAlign::Top);
+        body.wrap = true;
+        prepareTextAtlases();
+        app_.draw(frame_);
+        app_.present();
+    }
+}
+
 void WindowLoop::waitForNextFrame(double sinceLastFrame) {
     // A paused game shows a still picture: a few frames a second keep the pause panel answering.
     const double least = paused_ && !options_.fixedStep ? 1.0 / 30.0 : minFrameSeconds_;

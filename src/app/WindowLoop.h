@@ -50,6 +50,9 @@ public:
     // Runs frames until the window closes, `frames` have run (0: no limit) or a scene fails to
     // load. `beforeFrame` runs after the input of each frame has been read (the bot plays there).
     void run(long frames, const std::function<void()>& beforeFrame = {});
+    // A message on a panel instead of the game, until the window is closed, a key or a click
+    // dismisses it, or `frames` have passed (0: no limit). No engine frame runs meanwhile.
+    void showMessage(const std::string& title, const std::string& text, long frames);
     // A scene failed to load while running (its error is on stderr): the run is not a success.
     bool sceneLoadFailed() const { return sceneLoadFailed_; }
     bool screenshot(const std::string& png) const { return app_.screenshot(png); }

@@ -95,50 +95,67 @@ void CharecterUnlockManager::writeLabels() {
 // | 0.25 k        | icon k-1 lands and hides; icon k leaves  |                             |
 // | 0.25 n        | last icon lands: total = 0 ("000")       |                             |
 // | 2.5 s         |                                          | F >= 1: unlocked panel      |
-void CharecterUnlockManager::ActicateCharecterUlockPanalOnComplete() {
-    if (announcing_) showAnnouncement(false);
-    if (SceneObject* p = charecterUnlockPanal.get()) p->SetActive(true);
-    if (SceneObject* p = numberPanal.get()) p->SetActive(true);
+PlayerStatusManager* CharecterUnlockManager::levelStatus() {
     LevelManager* lm = LevelManager::instance.get();
     PlayerStatusManager* status = lm ? lm->playerStatusManager.get() : nullptr;
     if (!status) status = FindObjectOfType<PlayerStatusManager>();
     if (!status)
         Log::warnOnce("Unlock.status", "CharecterUnlockManager: no PlayerStatusManager; counting 0 coins");
+    return status;
+}
+
+void CharecterUnlockManager::CreditWin() {
+    if (credit_.done) return;
+    PlayerStatusManager* status = levelStatus();
     const int n = status ? status->coin : 0;
-    coinUnit = n;
-    comboUnit = status ? status->combo : 0;
-    totalUint = n;
-    writeLabels();
     const float increase = fillUnitPerCoin * float(n);
-
-    const int share = coinImages.empty() ? 0 : totalUint / int(coinImages.size());
-    FlyIcon(0, share);
-
     Image* meter = fillImage.get();
     if (!meter) {
         Log::warnOnce("Unlock.meter", "CharecterUnlockManager: fillImage is not set");
         return;
     }
-    const float f = meter->fillAmount() + increase;
-    Log::info(f, "   ", increase);
+    credit_.done = true;
+    credit_.coins = n;
+    credit_.fill = meter->fillAmount() + increase;
+    credit_.unlocks = credit_.fill >= 1;
+    Log::info(credit_.fill, "   ", increase);
     // The unlock is stored the moment it is due, in the same write as the fill: the meter's
     // tween only shows it, and a prompt Next loads the next scene before the tween is over.
     // As when the tween completed, the fill beyond full is not carried over.
-    const bool unlocks = f >= 1;
-    {
-        Settings::Batch batch;
-        Settings::SetFloat(Keys::currentCharecterFill, f);
-        if (unlocks) {
-            Settings::SetFloat(Keys::currentCharecterFill, 0);
-            g_noticeIndex = StoredProgress::charecterIndex();
-            Settings::SetInt(Keys::autoCharecterIndex, g_noticeIndex + 1);
+    Settings::Batch batch;
+    Settings::SetFloat(Keys::currentCharecterFill, credit_.fill);
+    if (credit_.unlocks) {
+        Settings::SetFloat(Keys::currentCharecterFill, 0);
+        g_noticeIndex = StoredProgress::charecterIndex();
+        Settings::SetInt(Keys::autoCharecterIndex, g_noticeIndex + 1);
+        if (!g_notice) {
+            SceneObject* notice = SceneObject::Create("UnlockNotice");
+            DontDestroyOnLoad(notice);
+            g_notice = Ref<SceneObject>(notice);
         }
     }
-    if (unlocks && !g_notice) {
-        SceneObject* notice = SceneObject::Create("UnlockNotice");
-        DontDestroyOnLoad(notice);
-        g_notice = Ref<SceneObject>(notice);
-    }
+}
+
+void CharecterUnlockManager::ActicateCharecterUlockPanalOnComplete() {
+    if (announcing_) showAnnouncement(false);
+    if (SceneObject* p = charecterUnlockPanal.get()) p->SetActive(true);
+    if (SceneObject* p = numberPanal.get()) p->SetActive(true);
+    // Normally credited at the win itself, in the level's advance write; the panel shows it.
+    CreditWin();
+    PlayerStatusManager* status = levelStatus();
+    const int n = credit_.done ? credit_.coins : status ? status->coin : 0;
+    coinUnit = n;
+    comboUnit = status ? status->combo : 0;
+    totalUint = n;
+    writeLabels();
+
+    const int share = coinImages.empty() ? 0 : totalUint / int(coinImages.size());
+    FlyIcon(0, share);
+
+    Image* meter = fillImage.get();
+    if (!meter || !credit_.done) return;
+    const float f = credit_.fill;
+    const bool unlocks = credit_.unlocks;
     const Ref<Image> m(meter);
     const Ref<CharecterUnlockManager> self(this);
     Tweens::To([m] { return m ? m->fillAmount() : 0.0f; },

@@ -16,6 +16,7 @@
 namespace jw {
 
 class Image;
+class PlayerStatusManager;
 class Text;
 
 struct CharecterScriptStruct {
@@ -44,11 +45,23 @@ public:
     std::vector<CharecterScriptStruct> charecterScriptStructs;
 
     void ActicateCharecterUlockPanalOnComplete();
+    // Stores the won level's coins in the meter (and an unlock it completes) once per level;
+    // called at the win inside the level's advance batch, so that both reach the disk in one
+    // write, and by the panel if the win did not.
+    void CreditWin();
     void ActicateCharecterUlockPanalOnFailed();
 
     void Start() override;
 
 private:
+    struct Credit {
+        bool done = false;
+        int coins = 0;
+        float fill = 0; // the new fill, unclamped
+        bool unlocks = false;
+    };
+    Credit credit_;
+    PlayerStatusManager* levelStatus();
     void FlyIcon(int k, int share);
     Task Announce(int index);
     void showAnnouncement(bool on);

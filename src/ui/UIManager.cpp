@@ -234,7 +234,13 @@ void UIManager::DeactivateDronRewardPanal() {
 // | winDelay / loseDelay       | WinPanal (+ unlock count)   | LosePanal (+ unlock panel)   |
 void UIManager::ActivateWinPanal() {
     SoundEffects::Play("win");
-    CountrySetup();
+    {
+        // The advance and the meter's credit in one write: a kill keeps both or neither.
+        Settings::Batch batch;
+        CountrySetup();
+        if (variantOn())
+            if (CharecterUnlockManager* u = charecterUnlockManager.get()) u->CreditWin();
+    }
     DeactivateAllPanal();
     endTimer(winDelay, true);
 }

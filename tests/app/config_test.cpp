@@ -2,6 +2,7 @@
 // and the defaults used, keys of other versions are kept, and the XDG rules pick its place.
 
 #include "app/UserConfig.h"
+#include "platform/core/Log.h"
 #include "support/TempAssets.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace jw::test {
 namespace {
@@ -51,28 +55,77 @@ TEST(UserConfig, RoundTripThroughANewFolder) {
     EXPECT_EQ(readFile(path).find("window"), std::string::npos);
 }
 
-TEST(UserConfig, ABadFileIsMovedAsideWholeAndTheDefaultsUsed) {
-    const char* bad[] = {
-        "",
-        "not json",
-        "[1, 2]",
-        R"({"fullscreen": 1})",
-        R"({"musicVolume": 1.5})",
-        R"({"effectsVolume": "loud"})",
-        R"({"window": {"width": 500}})",
-        R"({"window": {"width": 20, "height": 900}})",
-        R"({"window": {"width": 500.5, "height": 900}})",
-        R"({"window": {"x": 10}})",
-        R"({"window": [500, 900]})",
-    };
+std::vector<std::string> asideCopies(const std::string& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind("config.json.broken-", 0) == 0) out.push_back(e.path().string());
+    return out;
+}
+
+// A file that is no config object at all is moved aside whole, each damage under a name of its
+// own, and the defaults are used.
+TEST(UserConfig, AFileThatIsNoObjectIsMovedAsideUnderAUniqueName) {
     TempDir d;
     const std::string path = d.path() + "/config.json";
-    for (const char* text : bad) {
+    size_t n = 0;
+    for (const char* text : {"", "not json", "[1, 2]"}) {
         writeFile(path, text);
         EXPECT_EQ(UserConfig::load(path), UserConfig{}) << text;
         EXPECT_FALSE(fs::exists(path)) << text;
-        EXPECT_EQ(readFile(path + ".broken"), text); // what the player wrote is still there
+        const auto aside = asideCopies(d.path());
+        ASSERT_EQ(aside.size(), ++n) << text; // an earlier copy is never overwritten
+        bool found = false;
+        for (const auto& a : aside) found = found || readFile(a) == text;
+        EXPECT_TRUE(found) << text; // what the player wrote is still there
     }
+}
+
+// One bad value costs that key alone: the other keys are read, the file as found is copied aside
+// once however often it is loaded, and the warning names the key.
+TEST(UserConfig, OneBadValueCostsOnlyItsKey) {
+    const std::pair<const char*, const char*> bad[] = {
+        {"fullscreen", "1"},
+        {"effectsVolume", "1.5"},
+        {"effectsVolume", "\"loud\""},
+        {"window", R"({"width": 500})"},
+        {"window", R"({"width": 20, "height": 900})"},
+        {"window", R"({"width": 500.5, "height": 900})"},
+        {"window", R"({"x": 10})"},
+        {"window", "[500, 900]"},
+    };
+    for (const auto& [key, value] : bad) {
+        TempDir d;
+        const std::string path = d.path() + "/config.json";
+        const std::string text = std::string(R"({"musicVolume": 0.5, ")") + key + "\": " + value + "}";
+        writeFile(path, text);
+        for (int run = 0; run < 2; ++run) {
+            Log::clear();
+            const UserConfig c = UserConfig::load(path);
+            EXPECT_FLOAT_EQ(c.musicVolume, 0.5f) << text;
+            UserConfig expected;
+            expected.musicVolume = 0.5f;
+            EXPECT_EQ(c, expected) << text;
+            EXPECT_TRUE(Log::contains(std::string(key) + ":")) << text;
+        }
+        EXPECT_EQ(readFile(path), text); // left in place until the next save
+        const auto aside = asideCopies(d.path());
+        ASSERT_EQ(aside.size(), 1u) << text;
+        EXPECT_EQ(readFile(aside[0]), text);
+    }
+}
+
+// A write killed before its rename leaves config.json.tmp-PID; the next load removes it.
+TEST(UserConfig, AKilledWritesLeftoverIsRemovedAtTheNextLoad) {
+    TempDir d;
+    const std::string path = d.path() + "/config.json";
+    writeFile(path, R"({"musicVolume": 0.25})");
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0); // a process id nobody has now
+    const std::string leftover = path + ".tmp-" + std::to_string(child);
+    writeFile(leftover, "{\"musicVol");
+    EXPECT_FLOAT_EQ(UserConfig::load(path).musicVolume, 0.25f);
+    EXPECT_FALSE(fs::exists(leftover));
 }
 
 TEST(UserConfig, KeysOfOtherVersionsAreKeptOnSave) {

@@ -15,6 +15,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -118,6 +120,80 @@ TEST(ExitPaths, FailuresEndWithOneLineAndCodeTwo) {
     }
 }
 
+// A replay edited by hand: a frame whose arrays are short or empty is refused in one line that
+// names the file, its line and the field, before any of it is played.
+TEST(ExitPaths, AReplayWithShortArraysIsRefusedInOneLine) {
+    TempDir d;
+    const std::string good = d.path() + "/good.jsonl", bad = d.path() + "/bad.jsonl";
+    ASSERT_EQ(jaywalk("sim --levels 0-1 --bot --seconds 1 --record " + good).code, 0);
+    const std::string text = slurp(good);
+    const size_t third = text.find('\n', text.find('\n', text.find('\n') + 1) + 1); // after line 3
+    const size_t fourth = text.find('\n', third + 1);
+    for (const char* field : {R"("k":[])", R"("p":[1])", R"("g":[0])", R"("dt":"x")", R"("ui":[[1]])"}) {
+        const std::string frame = std::string("{\"dt\":0.016666668,") + field + "}";
+        std::ofstream(bad) << text.substr(0, third + 1) << frame << text.substr(fourth);
+        const Outcome r = jaywalk("sim --replay " + bad);
+        EXPECT_EQ(r.code, 2) << field << "\n" << r.err;
+        EXPECT_EQ(lines(r.err), 1u) << field << "\n" << r.err;
+        const std::string key = std::string(field).substr(1, std::string(field).find('"', 1) - 1);
+        EXPECT_NE(r.err.find(bad + ":4: " + key), std::string::npos) << field << "\n" << r.err;
+    }
+}
+
+// Sounds whose sizes lie, a picture cut short and a font cut to 20 kB: validate names each file
+// once and counts them; the game warns about the sounds and plays on, never crashes.
+TEST(ExitPaths, DamagedSoundsPicturesAndFontsAreNamedAndCounted) {
+    PatchedAssets broken;
+    const std::string click = slurp(shippedAssets() + "/audio/click.wav");
+    auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    broken.write("audio/click.wav", click.substr(0, 40) + le32(0x7fffffff) + click.substr(44)); // data size
+    broken.write("audio/coin_1.wav", click.substr(0, 4) + le32(0) + click.substr(8));           // RIFF size
+    broken.write("audio/win.wav", click.substr(0, click.size() / 100));                          // cut to 1 %
+    broken.write("sprites/coin.png", slurp(shippedAssets() + "/sprites/coin.png").substr(0, 100));
+    TempDir d;
+    const std::string font = d.path() + "/cut.ttf";
+    std::ofstream(font, std::ios::binary) << slurp("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf").substr(0, 20000);
+
+    const Outcome v = jaywalk("level validate audio/click.wav audio/coin_1.wav audio/win.wav sprites/coin.png " + font,
+                              broken.env());
+    EXPECT_EQ(v.code, 2) << v.err;
+    EXPECT_EQ(v.out, "5 file(s) checked, 5 with errors\n") << v.err;
+    EXPECT_EQ(lines(v.err), 5u) << v.err;
+    for (const char* says : {"audio/click.wav: data chunk claims 2147483647 bytes", "audio/coin_1.wav: RIFF size 0",
+                             "audio/win.wav: ", "sprites/coin.png: cannot read image", "cut.ttf: table '"})
+        EXPECT_NE(v.err.find(says), std::string::npos) << says << "\n" << v.err;
+
+    // The whole folder: the broken picture is one line however many fields use it.
+    const Outcome all = jaywalk("level validate", broken.env());
+    EXPECT_EQ(all.code, 2);
+    size_t coinLines = 0;
+    std::istringstream in(all.err);
+    for (std::string l; std::getline(in, l);) coinLines += l.find("sprites/coin.png: cannot read image") != std::string::npos;
+    EXPECT_LE(coinLines, 4u) << all.err; // its own line and one per file that uses it
+
+    const Outcome run = jaywalk("sim --levels 0-1 --bot --seconds 2", broken.env() + " JW_AUDIO=none");
+    EXPECT_NE(run.code, -1) << run.err;
+}
+
+// A second game on a data folder that another one holds: it says who and where, exits 2 and
+// leaves the progress alone.
+TEST(ExitPaths, ASecondGameOnADataFolderIsRefused) {
+    TempDir d;
+    const std::string before = "{\n  \"LastLevelPlayed_V2\": 3\n}\n";
+    std::ofstream(d.path() + "/settings.json") << before;
+    const int fd = ::open((d.path() + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    const Outcome r = jaywalk("sim --count 1 --bot --ads instant --data-dir " + d.path());
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_EQ(lines(r.err), 1u) << r.err;
+    EXPECT_NE(r.err.find("holds the lock " + d.path() + "/.lock"), std::string::npos) << r.err;
+    EXPECT_EQ(slurp(d.path() + "/settings.json"), before);
+    ::close(fd); // the lock goes with the descriptor: the next game plays
+    const Outcome after = jaywalk("sim --count 1 --bot --ads instant --data-dir " + d.path());
+    EXPECT_EQ(after.code, 0) << after.err;
+}
+
 // One run of validate over a folder with something wrong in every file: each is reported with its
 // file and JSON path, the run goes on to the end and closes with the count.
 TEST(ExitPaths, ValidateReportsEveryBrokenFileAndGoesOn) {
@@ -144,7 +220,8 @@ TEST(ExitPaths, ValidateReportsEveryBrokenFileAndGoesOn) {
              "build.json: /scenes/2: no scene file scenes/Gone.scene.json",
          })
         EXPECT_NE(r.err.find(says), std::string::npos) << says << "\n" << r.err;
-    EXPECT_NE(r.out.find("10 file(s) checked, 7 with errors"), std::string::npos) << r.out;
+    // Ten files of the folder and the game's font.
+    EXPECT_NE(r.out.find("11 file(s) checked, 7 with errors"), std::string::npos) << r.out;
 
     // Indices the build list does not have, and the interface scene as a level.
     a.write("data/level_progression.json",

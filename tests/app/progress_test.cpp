@@ -86,13 +86,14 @@ std::string progressIn(const std::string& file) {
 }
 
 // Two levels from level 5 of the first country with the unlock meter nearly full: the win stores
-// the next country, its unlock panel the next character, the next level's win level 2. A kill
+// the next country and the next character together, the next level's win level 2. A kill
 // just before any of the run's writes must leave one of these states, never a mix, and never an
 // earlier one than a kill at an earlier write left.
 TEST(ProgressKill, AWriterKilledAtEachWriteLeavesTheOldOrTheNewState) {
     const std::string seed = R"({"CurrentCharecterFill": 0.99, "LastLevelPlayed_V2": 5})";
-    const std::vector<std::string> states = {"0-5 0 0.99", "1-1 0 0.99", "1-1 1 0.00",
-                                             "1-2 1 0.00"};
+    // The win's advance and the meter's credit are one write: "1-1 0 0.99" is never stored.
+    // Each win's coins are in the meter from the same write as its advance.
+    const std::vector<std::string> states = {"0-5 0 0.99", "1-1 1 0.00", "1-2 1 0.13"};
     const std::string args =
         "sim --count 2 --bot --ads instant --ab MapAndBonus=on --quiet --data-dir ";
     size_t reached = 0;
@@ -120,7 +121,7 @@ TEST(ProgressKill, AWriterKilledAtEachWriteLeavesTheOldOrTheNewState) {
         for (const auto& e : fs::directory_iterator(data.path()))
             EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
     }
-    EXPECT_GE(kills, 3); // the advance, the unlock and the next advance were each hit
+    EXPECT_GE(kills, 2); // the first win's write and the next one's were each hit
     EXPECT_EQ(reached, states.size() - 1);
 }
 
@@ -181,7 +182,7 @@ TEST(ProgressSave, AFailedSaveIsReportedAndNotClaimed) {
     const Outcome ok = jaywalk(args);
     EXPECT_EQ(ok.code, 0) << ok.err;
     EXPECT_EQ(lastLine(ok.out), R"({"next":"1-1","scene":6})");
-    EXPECT_EQ(progressIn(file), "1-1 0 0.00");
+    EXPECT_EQ(progressIn(file), "1-1 0 0.25"); // the win's coins are in the meter with it
 }
 
 // Warnings reach stderr unless --quiet; stdout keeps only the result lines.

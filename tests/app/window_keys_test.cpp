@@ -11,7 +11,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <map>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -117,6 +120,29 @@ TEST_F(GameWindow, F3ShowsAndHidesTheFrameRateReadout) {
     EXPECT_EQ(shown[2], 0); // authored hidden
     EXPECT_GE(shown[15], 1);
     EXPECT_EQ(shown[30], 0);
+}
+
+// The notice a second game shows in its window (its data folder is another's): it stays until
+// a key dismisses it, and it is drawn as a panel with the text on it.
+TEST_F(GameWindow, AMessageStaysUntilAKeyDismissesIt) {
+    const std::string png = testing::TempDir() + "/notice.png";
+    loop->showMessage("Already running",
+                      "Jaywalk is already running with this progress.\n\nanother jaywalk (process 4242) is running with "
+                      "the progress in /home/player/.local/share/Jaywalk/Jaywalk/ (it holds the lock "
+                      "/home/player/.local/share/Jaywalk/Jaywalk/.lock)",
+                      3);
+    ASSERT_TRUE(loop->screenshot(png));
+    EXPECT_GT(std::filesystem::file_size(png), 1000u);
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_RETURN;
+    const auto t0 = std::chrono::steady_clock::now();
+    std::thread([e]() mutable {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        SDL_PushEvent(&e);
+    }).detach();
+    loop->showMessage("Already running", "Jaywalk is already running with this progress.", 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(250));
 }
 
 } // namespace

@@ -24,12 +24,6 @@ AssetState& st() {
     return s;
 }
 
-std::string joinErrors(const std::vector<std::string>& errors) {
-    std::string m;
-    for (const auto& e : errors) m += (m.empty() ? "" : "\n") + e;
-    return m;
-}
-
 } // namespace
 
 std::string Assets::root() { return Engine::get().assetRoot(); }
@@ -79,7 +73,7 @@ std::shared_ptr<void> Assets::loadAny(std::type_index t, const std::string& rel)
     if (t == std::type_index(typeid(Template))) {
         auto tpl = std::make_shared<Template>();
         const auto errors = validateSceneFile(rel);
-        if (!errors.empty()) throw AssetError(joinErrors(errors));
+        if (!errors.empty()) throw AssetError(joinLoadErrors(errors));
         tpl->path_ = rel;
         tpl->json_ = json(rel);
         p = tpl;
@@ -124,7 +118,7 @@ std::shared_ptr<DataAsset> Assets::loadDataAsset(const std::string& rel, const C
     LoadContext ctx;
     ctx.file = rel;
     info->readFields(a.get(), j, ctx, "");
-    if (!ctx.errors.empty()) throw AssetError(joinErrors(ctx.errors));
+    if (!ctx.errors.empty()) throw AssetError(joinLoadErrors(ctx.errors));
     s.dataAssets[key] = a;
     s.paths[a.get()] = rel;
     return a;

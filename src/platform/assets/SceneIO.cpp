@@ -146,12 +146,6 @@ void readObject(const Json& j, const std::string& path, LoadContext& ctx, Staged
     }
 }
 
-std::string joinErrors(const std::vector<std::string>& errors) {
-    std::string m;
-    for (const auto& e : errors) m += (m.empty() ? "" : "\n") + e;
-    return m;
-}
-
 } // namespace
 
 std::unique_ptr<StagedObjects> stageJson(const Json& j, const std::string& file, bool allowExternal) {
@@ -169,7 +163,7 @@ std::unique_ptr<StagedObjects> stageJson(const Json& j, const std::string& file,
         // Fields last, so that references to any object of the file resolve.
         for (auto& f : st->fields) f.component->classInfo()->readFields(f.component, *f.json, ctx, f.path);
     }
-    if (!ctx.errors.empty()) throw AssetError(joinErrors(ctx.errors));
+    if (!ctx.errors.empty()) throw AssetError(joinLoadErrors(ctx.errors));
     st->fields.clear();
     return st;
 }
@@ -211,18 +205,56 @@ std::vector<std::string> validateSceneFile(const std::string& assetPath) {
     try {
         detail::stageJson(Assets::json(assetPath), assetPath, false);
     } catch (const AssetError& e) {
-        std::vector<std::string> lines;
-        std::string m = e.what();
-        size_t start = 0;
-        while (start <= m.size()) {
-            const size_t nl = m.find('\n', start);
-            lines.push_back(m.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
-            if (nl == std::string::npos) break;
-            start = nl + 1;
-        }
-        return lines;
+        return splitLoadErrors(e.what());
     }
     return {};
+}
+
+std::vector<std::string> splitLoadErrors(const std::string& m) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= m.size()) {
+        const size_t nl = m.find('\n', start);
+        lines.push_back(m.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    return lines;
+}
+
+std::string joinLoadErrors(const std::vector<std::string>& errors) {
+    // A broken asset that many fields use is one fault: its first use is shown with a count of
+    // the others, instead of the same file's error once per use.
+    static const std::string marker = ": asset ";
+    std::vector<std::string> lines;
+    for (const auto& e : errors)
+        for (auto& l : splitLoadErrors(e)) lines.push_back(std::move(l));
+    std::vector<std::string> causes;
+    std::vector<size_t> firstLine, repeats;
+    std::vector<std::string> kept;
+    for (auto& l : lines) {
+        const size_t at = l.rfind(marker);
+        if (at == std::string::npos) {
+            kept.push_back(std::move(l));
+            continue;
+        }
+        const std::string cause = l.substr(at + marker.size());
+        const auto it = std::find(causes.begin(), causes.end(), cause);
+        if (it != causes.end()) {
+            ++repeats[size_t(it - causes.begin())];
+            continue;
+        }
+        causes.push_back(cause);
+        firstLine.push_back(kept.size());
+        repeats.push_back(0);
+        kept.push_back(std::move(l));
+    }
+    for (size_t i = 0; i < causes.size(); ++i)
+        if (repeats[i])
+            kept[firstLine[i]] += " (and " + std::to_string(repeats[i]) + " more use" + (repeats[i] > 1 ? "s" : "") + ")";
+    std::string m;
+    for (const auto& l : kept) m += (m.empty() ? "" : "\n") + l;
+    return m;
 }
 
 // [SECTION] Saving

@@ -40,6 +40,10 @@ std::shared_ptr<SceneData> readSceneData(const std::string& assetPath);
 void buildScene(const SceneData& data, Scene& scene);
 // Checks a scene or template file without keeping anything.
 std::vector<std::string> validateSceneFile(const std::string& assetPath);
+// A load's error lines as one message, each broken asset once however many fields use it
+// ("... (and 6 more uses)"); and a message back into its lines.
+std::string joinLoadErrors(const std::vector<std::string>& errors);
+std::vector<std::string> splitLoadErrors(const std::string& message);
 
 // The scene as canonical JSON text (two-space indent, trailing newline).
 std::string saveSceneText(const Scene& scene);

@@ -3,6 +3,7 @@
 #include "platform/assets/Assets.h"
 #include "platform/audio/Limiter.h"
 #include "platform/audio/Synth.h"
+#include "platform/core/Log.h"
 
 #include <SDL.h>
 
@@ -158,8 +159,11 @@ namespace {
 
 AudioClipPtr makeSound(const std::string& name) {
     std::string file = Assets::fullPath("audio/" + name + ".wav");
-    if (std::filesystem::exists(file))
-        if (AudioClipPtr clip = AudioClip::loadWav(file)) return clip;
+    if (std::filesystem::exists(file)) {
+        std::string error;
+        if (AudioClipPtr clip = AudioClip::loadWav(file, &error)) return clip;
+        Log::warn("sound: ", error, "; playing the built-in sound instead");
+    }
     static const std::map<std::string, std::shared_ptr<AudioClip> (*)()> builtIn = {
         {"music", synth::musicLoop}, {"coin", synth::coin}, {"near_miss", synth::nearMiss},
         {"hit", synth::hit},         {"win", synth::win},   {"lose", synth::lose},

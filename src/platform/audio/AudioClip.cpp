@@ -1,6 +1,8 @@
 #include "platform/audio/AudioClip.h"
 
 #include "platform/assets/Assets.h"
+#include "platform/audio/WavCheck.h"
+#include "platform/core/Log.h"
 
 #include <SDL.h>
 
@@ -9,16 +11,30 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace jw {
 
 std::shared_ptr<AudioClip> AudioClip::loadWav(const std::string& path, std::string* error) {
     std::string full = path;
     if (!full.empty() && !std::filesystem::path(full).is_absolute()) full = Assets::fullPath(path);
+    std::ifstream in(full, std::ios::binary);
+    if (!in) {
+        if (error) *error = path + ": cannot open the file";
+        return nullptr;
+    }
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    const WavCheck checked = checkWav(bytes.data(), bytes.size());
+    if (!checked.error.empty()) {
+        if (error) *error = path + ": " + checked.error;
+        return nullptr;
+    }
+    if (!checked.warning.empty()) Log::warn("sound: ", path, ": ", checked.warning);
     SDL_AudioSpec spec;
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    if (!SDL_LoadWAV(full.c_str(), &spec, &buf, &len)) {
+    if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(checked.wav.data(), int(checked.wav.size())), 1, &spec, &buf, &len)) {
         if (error) *error = path + ": " + SDL_GetError();
         return nullptr;
     }
@@ -39,12 +55,12 @@ std::shared_ptr<AudioClip> AudioClip::loadWav(const std::string& path, std::stri
         if (error) *error = path + ": " + SDL_GetError();
         return nullptr;
     }
-    size_t bytes = cvt.needed ? size_t(cvt.len_cvt) : size_t(len);
+    const size_t converted = cvt.needed ? size_t(cvt.len_cvt) : size_t(len);
     auto clip = std::make_shared<AudioClip>();
     clip->name = path;
     clip->sampleRate = spec.freq;
     clip->channels = channels;
-    clip->samples.resize(bytes / sizeof(float));
+    clip->samples.resize(converted / sizeof(float));
     std::memcpy(clip->samples.data(), work.data(), clip->samples.size() * sizeof(float));
     return clip;
 }

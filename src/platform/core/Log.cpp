@@ -1,6 +1,7 @@
 #include "platform/core/Log.h"
 
 #include <cstdio>
+#include <mutex>
 #include <set>
 
 namespace jw {
@@ -16,9 +17,12 @@ LogState& state() {
     return s;
 }
 constexpr size_t kMaxKept = 10000;
+// Loaders on worker threads (sounds, fonts, images read ahead) warn too.
+std::mutex g_mutex;
 } // namespace
 
 void Log::write(LogLevel level, std::string line) {
+    const std::lock_guard lock(g_mutex);
     auto& s = state();
     if (!s.quiet && level >= s.minEcho) {
         const char* prefix = level == LogLevel::Error ? "error: " : level == LogLevel::Warning ? "warning: " : "";
@@ -40,6 +44,9 @@ bool Log::contains(std::string_view needle) {
         if (l.find(needle) != std::string::npos) return true;
     return false;
 }
-bool Log::firstTime(std::string_view key) { return state().onceKeys.emplace(key).second; }
+bool Log::firstTime(std::string_view key) {
+    const std::lock_guard lock(g_mutex);
+    return state().onceKeys.emplace(key).second;
+}
 
 } // namespace jw

@@ -1,6 +1,7 @@
 #include "platform/render/Font.h"
 
 #include "platform/core/Log.h"
+#include "platform/render/FontCheck.h"
 
 #include <stb_rect_pack.h>
 #include <stb_truetype.h>
@@ -86,7 +87,7 @@ Font* Font::defaultFont() {
         }
         std::string error;
         if (!f) f = load(defaultPath, &error);
-        if (!f) Log::warn("text: ", error, " (install fonts-dejavu-core); text is not drawn");
+        if (!f) Log::warn("text: ", error, " (the package fonts-dejavu-core provides it); text is not drawn");
         return f;
     }();
     return font.get();
@@ -102,14 +103,29 @@ std::unique_ptr<Font> Font::load(const std::string& path, std::string* error) {
     f->impl_ = std::make_unique<Impl>();
     Impl& m = *f->impl_;
     m.data.assign(std::istreambuf_iterator<char>(in), {});
-    if (m.data.empty() ||
-        !stbtt_InitFont(&m.info, m.data.data(), stbtt_GetFontOffsetForIndex(m.data.data(), 0))) {
-        if (error) *error = path + ": not a TrueType font";
+    // stb reads wherever the file's offsets point: they are checked first.
+    std::string why = checkTrueTypeFont(m.data.data(), m.data.size());
+    if (why.empty() && !stbtt_InitFont(&m.info, m.data.data(), stbtt_GetFontOffsetForIndex(m.data.data(), 0)))
+        why = "not a TrueType font";
+    const auto& set = charset();
+    for (size_t i = 0; why.empty() && i < set.size(); ++i) {
+        // A glyph number past the font's count would index its metrics past their table.
+        const int g = stbtt_FindGlyphIndex(&m.info, int(set[i]));
+        if (g < 0 || g >= m.info.numGlyphs)
+            why = "cmap: character " + std::to_string(set[i]) + " maps to glyph " + std::to_string(g) + " of " +
+                  std::to_string(m.info.numGlyphs);
+    }
+    if (why.empty()) {
+        std::vector<int> glyphs;
+        for (uint32_t c : set) glyphs.push_back(stbtt_FindGlyphIndex(&m.info, int(c)));
+        why = checkTrueTypeGlyphs(m.data.data(), m.data.size(), glyphs);
+    }
+    if (!why.empty()) {
+        if (error) *error = path + ": " + why;
         return nullptr;
     }
     stbtt_GetFontVMetrics(&m.info, &m.ascent, &m.descent, &m.lineGap);
     m.unitScale = stbtt_ScaleForMappingEmToPixels(&m.info, 1.0f);
-    const auto& set = charset();
     m.advances.resize(set.size());
     m.glyphs.resize(set.size());
     m.kerns.assign(set.size() * set.size(), Impl::kUnknown);

@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <cstdint>
+#include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 namespace jw {
@@ -64,10 +67,53 @@ bool readBorder(const fs::path& file, glm::vec4& border, std::string* error) {
 
 } // namespace
 
+namespace {
+
+constexpr int kMaxSide = 8192;
+
+// A PNG's chunk lengths against the file: stb sizes its buffer from them before it reads.
+std::string checkPngChunks(const std::string& b) {
+    static const char sig[] = "\x89PNG\r\n\x1a\n";
+    if (b.size() < 8 || b.compare(0, 8, sig, 8) != 0) return {}; // not a PNG: stb says what it is
+    auto be32 = [&](size_t at) {
+        return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 | uint32_t(uint8_t(b[at + 2])) << 8 |
+               uint8_t(b[at + 3]);
+    };
+    for (size_t at = 8; at + 8 <= b.size();) {
+        const uint64_t length = be32(at);
+        const std::string type = b.substr(at + 4, 4);
+        if (length > b.size() - at - 8)
+            return "chunk of " + std::to_string(length) + " bytes where the file holds " + std::to_string(b.size() - at - 8);
+        if (type == "IEND") return {};
+        at += 12 + size_t(length);
+    }
+    return "cut short";
+}
+
+} // namespace
+
 SpritePtr Sprite::load(const std::string& path, std::string* error) {
     std::string full = assetFilePath(path);
+    std::ifstream in(full, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    if (!in && bytes.empty()) {
+        if (error) *error = path + ": cannot read image (cannot open the file)";
+        return nullptr;
+    }
+    const auto* raw = reinterpret_cast<const stbi_uc*>(bytes.data());
+    const int len = int(std::min<size_t>(bytes.size(), INT32_MAX));
     int w = 0, h = 0, n = 0;
-    stbi_uc* data = stbi_load(full.c_str(), &w, &h, &n, 4);
+    // The sizes a picture claims are checked before it is decoded: a few bytes can claim gigabytes.
+    if (const std::string why = checkPngChunks(bytes); !why.empty()) {
+        if (error) *error = path + ": cannot read image (" + why + ")";
+        return nullptr;
+    }
+    if (stbi_info_from_memory(raw, len, &w, &h, &n) && (w > kMaxSide || h > kMaxSide)) {
+        if (error) *error = path + ": the picture claims " + std::to_string(w) + " x " + std::to_string(h) +
+                            " pixels, more than the " + std::to_string(kMaxSide) + " a side the game reads";
+        return nullptr;
+    }
+    stbi_uc* data = stbi_load_from_memory(raw, len, &w, &h, &n, 4);
     if (!data) {
         if (error) *error = path + ": cannot read image (" + stbi_failure_reason() + ")";
         return nullptr;

@@ -1,8 +1,14 @@
 #include "platform/storage/AtomicFile.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,6 +80,49 @@ bool replaceFileAtomically(const std::string& path, const std::string& text, std
         ::close(dfd);
     }
     return true;
+}
+
+namespace fs = std::filesystem;
+
+void removeDeadWritersTemps(const std::string& dir, const std::string& fileName) {
+    std::error_code ec;
+    const std::string prefix = atomicTempPrefix(fileName);
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        const bool dead = pid <= 0 || (::kill(pid_t(pid), 0) != 0 && errno == ESRCH);
+        if (dead || pid == long(::getpid())) fs::remove(e.path(), ec);
+    }
+}
+
+std::string asideName(const std::string& path) {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    std::string name = path + ".broken-" + stamp;
+    std::error_code ec;
+    for (int n = 2; fs::exists(fs::symlink_status(name, ec)); ++n)
+        name = path + ".broken-" + stamp + "-" + std::to_string(n);
+    return name;
+}
+
+std::string findCopyAside(const std::string& path, const std::string& text) {
+    std::error_code ec;
+    const fs::path p(path);
+    const std::string prefix = p.filename().string() + ".broken-";
+    const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(prefix, 0) != 0 || !e.is_regular_file(ec) || e.file_size(ec) != text.size()) continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        std::ostringstream other;
+        other << in.rdbuf();
+        if (other.str() == text) return e.path().string();
+    }
+    return {};
 }
 
 } // namespace jw

@@ -19,4 +19,15 @@ bool replaceFileAtomically(const std::string& path, const std::string& text, std
 // with, followed by the writer's process id (a reader can tell a dead writer's leftovers).
 std::string atomicTempPrefix(const std::string& fileName);
 
+// Removes the temporary files of `fileName` in `dir` whose writer is gone (a kill mid-write);
+// those of a live process are left to it.
+void removeDeadWritersTemps(const std::string& dir, const std::string& fileName);
+
+// A free name to set a damaged `path` aside under: "<path>.broken-<UTC time>", with "-2", "-3"
+// after it when that is taken.
+std::string asideName(const std::string& path);
+// A file beside `path` already set aside under such a name with exactly `text` in it, or empty:
+// a file that stays damaged is copied aside once, not again at every start.
+std::string findCopyAside(const std::string& path, const std::string& text);
+
 } // namespace jw

@@ -29,11 +29,15 @@
 // changes nothing), at the end of the next batch, and by flush() at quit.
 //
 // The file is a JSON object, keys sorted, two-space indent. Integers are written as JSON integers
-// and floats always with a decimal point, so each key keeps its kind across runs. A file that is
-// not a JSON object at all is moved aside to settings.json.broken-<UTC time>, one warning goes to
-// the log, and every key reads as its default. A file with some unusable values (a string, a
-// bool, a number out of range) keeps every other key: the unusable ones read as their defaults,
-// the file is copied aside under the same name for inspection, and one warning names the keys.
+// and floats always with a decimal point, so each key keeps its kind across runs; a float that
+// holds a whole number (3.0) still reads as that integer. It is read value by value: a value that
+// is not a usable number (a string, a bool, 1e400, NaN) costs only its own key, which reads as its
+// default; one warning names the keys and the file as found is copied aside to
+// settings.json.broken-<UTC time>, once per distinct content. A file that cannot be used at all
+// (not a JSON object, unreadable, a directory, over 1 MiB) is moved aside under such a name and
+// every key reads as its default; if it cannot even be moved, it is left alone and nothing is
+// saved over it in this run (saved() stays false and saveError() says why). A settings.json
+// that is a symbolic link is written through to the file it names.
 //
 // Before open(), and after openInMemory(), the same calls work on values kept in memory only
 // (tests and tools that do not care about the disk). Main thread only.
@@ -54,7 +58,8 @@ public:
     // The file's path, or empty when in memory.
     static const std::string& path();
 
-    // A key stored with the other kind reads as the default, like a missing key.
+    // An integer reads as a float; a float reads as an integer when it is a whole number, else
+    // as the default with one warning naming the key.
     static int GetInt(std::string_view key, int defaultValue = 0);
     static float GetFloat(std::string_view key, float defaultValue = 0);
     static void SetInt(std::string_view key, int value);

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <signal.h>
 #include <sstream>
@@ -73,9 +74,13 @@ TEST_F(SettingsTest, ValuesByKeyWithDefaults) {
     EXPECT_TRUE(Settings::HasKey("Sound"));
     EXPECT_EQ(Settings::GetInt("Sound", 1), 0);
     EXPECT_EQ(Settings::GetFloat("CurrentCharecterFill"), 0.9f);
-    // Each key has one kind: asking for the other reads as missing.
-    EXPECT_EQ(Settings::GetFloat("Sound", -1), -1);
+    // An integer reads as a float; a float that is not a whole number is no integer, and says so.
+    EXPECT_EQ(Settings::GetFloat("Sound", -1), 0.0f);
+    Log::clear();
     EXPECT_EQ(Settings::GetInt("CurrentCharecterFill", -1), -1);
+    EXPECT_EQ(Settings::GetInt("CurrentCharecterFill", -1), -1);
+    ASSERT_EQ(settingsWarnings(), 1);
+    EXPECT_TRUE(Log::contains("\"CurrentCharecterFill\""));
     Settings::SetInt("CurrentCharecterFill", 2); // a Set of the other kind changes the kind
     EXPECT_EQ(Settings::GetInt("CurrentCharecterFill"), 2);
     Settings::DeleteKey("Sound");
@@ -104,7 +109,7 @@ TEST_F(SettingsTest, KindsSurviveAReopen) {
     EXPECT_EQ(Settings::GetFloat("CurrentCharecterFill"), 0.15f);
     EXPECT_EQ(Settings::GetFloat("Tiny"), 1e-30f);
     EXPECT_EQ(Settings::GetFloat("Whole", -1), 1.0f);
-    EXPECT_EQ(Settings::GetInt("Whole", -1), -1); // a whole float stays a float
+    EXPECT_EQ(Settings::GetInt("Whole", -1), 1); // a whole float reads as the integer it is
     const std::string text = readFile(file());
     EXPECT_NE(text.find("\"Whole\": 1.0"), std::string::npos) << text;
     EXPECT_NE(text.find("\"CurrentCharecterFill\": 0.15,"), std::string::npos)
@@ -142,7 +147,8 @@ TEST_F(SettingsTest, DamagedFilesAreMovedAsideWithOneWarning) {
         "",                            // empty
         "[1, 2, 3]",                   // not an object
         "\"Sound\"",                   //
-        "{\"Huge\": 1e999}",           // a number no double holds
+        "{\"Sound\": 1 2}",             // two values for one key
+        "{\"Sound\": 1,}",              // a comma with nothing after it
     };
     for (const char* text : damaged) {
         SCOPED_TRACE(text);
@@ -174,7 +180,8 @@ TEST_F(SettingsTest, OneBadValueCostsOnlyItsKey) {
     const char* bad[] = {
         "\"on\"",     "true",        "null", "{\"on\": 1}", "[1]", // not numbers
         "3000000000", "-3000000000",                               // beyond a 32-bit integer
-        "1e39",                                                    // beyond a float
+        "1e39",       "1e400",       "-1e999",                     // beyond a float, or a double
+        "NaN",        "Infinity",    "0x10",  "+1",  ".5",        // words and forms JSON has not
     };
     for (const char* value : bad) {
         SCOPED_TRACE(value);
@@ -347,6 +354,77 @@ TEST_F(SettingsTest, AWriterKilledMidSaveLeavesTheOldOrTheNewFile) {
     EXPECT_TRUE(filesIn(dir.path(), "settings.json.tmp").empty());
     EXPECT_EQ(Settings::GetInt("counter"), previous);
     EXPECT_EQ(settingsWarnings(), 0);
+}
+
+// What cannot be used whole is moved aside before anything is written: a directory in the
+// file's place, a file far too big to be settings. The game goes on from defaults and saves anew.
+TEST_F(SettingsTest, AFileThatCannotBeUsedWholeIsMovedAsideBeforeAnyWrite) {
+    struct Case {
+        const char* says;
+        std::function<void()> make;
+        std::function<void(const std::string&)> kept;
+    };
+    const std::string big = "{\"Sound\": 1, \"Pad\": \"" + std::string(1100000, 'x') + "\"}";
+    const Case cases[] = {
+        {"is a directory",
+         [&] {
+             fs::create_directory(file());
+             writeFile(file() + "/inside", "mine");
+         },
+         [](const std::string& aside) { EXPECT_EQ(readFile(aside + "/inside"), "mine"); }},
+        {"over the 1 MiB", [&] { writeFile(file(), big); },
+         [&](const std::string& aside) { EXPECT_EQ(readFile(aside), big); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        for (const auto& f : filesIn(dir.path(), "settings.json")) fs::remove_all(f);
+        c.make();
+        Log::clear();
+        ASSERT_TRUE(Settings::open(dir.path()));
+        EXPECT_FALSE(Settings::HasKey("Sound"));
+        ASSERT_EQ(settingsWarnings(), 1);
+        EXPECT_TRUE(Log::contains(c.says)) << Log::lines().back();
+        const auto aside = filesIn(dir.path(), "settings.json.broken-");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_TRUE(Log::contains(aside[0])); // the run says where the old file went
+        c.kept(aside[0]);
+        Settings::SetInt("Sound", 0);
+        EXPECT_EQ(json::parse(readFile(file()))["Sound"], 0);
+        EXPECT_TRUE(Settings::saved());
+    }
+}
+
+// A settings file that is a link stays one: the write goes to the file it names.
+TEST_F(SettingsTest, ALinkedFileIsWrittenThroughToItsTarget) {
+    fs::create_directory(dir.path() + "/synced");
+    const std::string target = dir.path() + "/synced/progress.json";
+    writeFile(target, "{\"LastLevelPlayed_V2\": 2}");
+    fs::create_symlink(target, file());
+    ASSERT_TRUE(Settings::open(dir.path()));
+    EXPECT_EQ(Settings::GetInt("LastLevelPlayed_V2"), 2);
+    Settings::SetInt("LastLevelPlayed_V2", 3);
+    EXPECT_TRUE(fs::is_symlink(file()));
+    EXPECT_EQ(json::parse(readFile(target))["LastLevelPlayed_V2"], 3);
+}
+
+// A file whose damage stays is copied aside once, not again at every start; other damage is
+// copied under a name of its own.
+TEST_F(SettingsTest, ADamagedFileIsCopiedAsideOncePerContent) {
+    const std::string first = "{\"LastLevelPlayed_V2\": 3.0, \"Sound\": \"x\"}";
+    writeFile(file(), first);
+    for (int run = 0; run < 3; ++run) {
+        Log::clear();
+        ASSERT_TRUE(Settings::open(dir.path()));
+        EXPECT_EQ(Settings::GetInt("LastLevelPlayed_V2", 1), 3); // 3.0 is level 3
+        EXPECT_TRUE(Log::contains("\"Sound\""));
+    }
+    ASSERT_EQ(filesIn(dir.path(), "settings.json.broken-").size(), 1u);
+    writeFile(file(), "{\"LastLevelPlayed_V2\": 3.5, \"Sound\": [1]}");
+    ASSERT_TRUE(Settings::open(dir.path()));
+    EXPECT_EQ(Settings::GetInt("LastLevelPlayed_V2", 1), 1);
+    const auto aside = filesIn(dir.path(), "settings.json.broken-");
+    ASSERT_EQ(aside.size(), 2u);
+    EXPECT_TRUE(readFile(aside[0]) == first || readFile(aside[1]) == first);
 }
 
 } // namespace
