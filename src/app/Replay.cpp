@@ -37,9 +37,10 @@ uint32_t keyMask(bool before) {
     uint32_t m = 0;
     for (int k = 0; k < int(Key::Count); ++k) {
         const Key key = Key(k);
-        // A frame's readers see a key now and a frame before; that is all there is to keep.
+        // A frame's readers see a key now and a frame before (and a tap within the frame, kept
+        // apart); that is all there is to keep.
         const bool now = Input::keyHeld(key);
-        const bool was = now ? !Input::keyPressed(key) : Input::keyReleased(key);
+        const bool was = now ? !Input::keyPressed(key) : Input::keyReleased(key) && !Input::keyPressed(key);
         if (before ? was : now) m |= 1u << k;
     }
     return m;
@@ -151,6 +152,10 @@ void ReplayRecorder::frame(float dt) {
         j["p"] = {int(Input::pointerHeld()), int(Input::pointerDown()), int(Input::pointerUp()), Input::pointerPosition().x,
                   Input::pointerPosition().y};
     if (const uint32_t k = keyMask(false), kb = keyMask(true); k || kb) j["k"] = {k, kb};
+    uint32_t taps = 0; // keys pressed and let go within the frame
+    for (int k = 0; k < int(Key::Count); ++k)
+        if (Input::keyTapped(Key(k))) taps |= 1u << k;
+    if (taps) j["kt"] = taps;
     if (const uint32_t g = padMask(false), gb = padMask(true); g || gb || Input::padConnected())
         j["g"] = {g, gb, int(Input::padConnected()), Input::padStickX()};
     out_ << j.dump() << '\n';
@@ -232,6 +237,9 @@ std::optional<float> ReplayReader::feed() {
         const bool before = up ? !(down && !held) || held : held && !down;
         Input::setPointer(before, pos);
         Input::beginFrame();
+        const uint32_t taps = j.contains("kt") ? j["kt"].get<uint32_t>() : 0u;
+        for (int i = 0; i < int(Key::Count); ++i)
+            if ((taps >> i) & 1u) Input::setKey(Key(i), true);
         for (int i = 0; i < int(Key::Count); ++i) Input::setKey(Key(i), (k[0].get<uint32_t>() >> i) & 1u);
         for (int i = 0; i < int(PadButton::Count); ++i)
             Input::setPadButton(PadButton(i), (g[0].get<uint32_t>() >> i) & 1u);

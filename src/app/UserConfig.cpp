@@ -24,9 +24,9 @@ namespace {
 std::string read(const json& j, UserConfig& c, json& unknown) {
     if (!j.is_object()) return "not a JSON object";
     for (const auto& [key, v] : j.items()) {
-        if (key == "fullscreen") {
-            if (!v.is_boolean()) return "fullscreen: expected true or false";
-            c.fullscreen = v.get<bool>();
+        if (key == "fullscreen" || key == "effects") {
+            if (!v.is_boolean()) return key + ": expected true or false";
+            (key == "effects" ? c.effects : c.fullscreen) = v.get<bool>();
         } else if (key == "effectsVolume" || key == "musicVolume") {
             if (!v.is_number() || v.get<double>() < 0 || v.get<double>() > 1)
                 return key + ": expected a number from 0 to 1";
@@ -99,6 +99,7 @@ bool UserConfig::save(const std::string& path, std::string* error) const {
     json j = json::parse(unknown_, nullptr, false);
     if (!j.is_object()) j = json::object();
     j["fullscreen"] = fullscreen;
+    j["effects"] = effects;
     j["effectsVolume"] = effectsVolume;
     j["musicVolume"] = musicVolume;
     json w = json::object();

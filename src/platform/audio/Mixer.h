@@ -57,6 +57,9 @@ public:
     void setMusicVolume(float volume);
     float effectsVolume() const { return busVolume(AudioBus::Effects); }
     float musicVolume() const { return busVolume(AudioBus::Music); }
+    // The player's effects switch: off silences the effects bus and keeps its volume.
+    void setEffectsOn(bool on);
+    bool effectsOn() const;
     void setMasterVolume(float volume);
     float masterVolume() const;
     // While paused, voices keep their place and the output is silent (the game's pause menu).
@@ -96,6 +99,7 @@ private:
     std::array<Voice, maxVoices> voices_{};
     std::array<float, size_t(AudioBus::Count)> busVolume_{1, 1};
     float master_ = 1;
+    bool effectsOn_ = true;
     bool paused_ = false;
     uint64_t order_ = 0;
 };
