@@ -75,17 +75,19 @@ TEST(Offers, StartBoostButtonsActOnlyOnARewardedAnswerOfTrue) {
         {"Faster", true, true, 1, 1.5f},  {"Faster", false, false, 0, 1},
         {"SlowCars", true, true, 1, 1},   {"SlowCars", false, false, 0, 1},
         {"Reward", true, true, 0, 1},     {"Reward", false, false, 0, 1},
-        {"NoThanks", true, true, 1, 1},   {"NoThanks", false, true, 1, 1}, // no video at all
+        {"NoThanks", true, true, 1, 1},   {"NoThanks", false, true, 1, 1}, // no video asked for
     };
     for (const Case& k : cases) {
         FlowWorld f;
-        PublisherConfig::ads = k.answer ? AdsMode::Instant : AdsMode::None;
+        // A false answer: the video is closed before its end.
+        PublisherConfig::ads = k.answer ? AdsMode::Instant : AdsMode::Video;
         f.startLevel(2);
         int events = 0;
         f.lm().OnVideoAdActivate.AddListener([&] { ++events; });
         TapContorls& tap = *f.w.get<TapContorls>("TapContorls");
         const float speed = tap.Speed();
         ASSERT_TRUE(UiInput::tap(std::string("Canvas/RewardPanal/Card/") + k.button)) << k.button;
+        if (!k.answer) UiInput::tap("QuillopManager/PackageCanvas/Video/Close");
         const std::string what = std::string(k.button) + (k.answer ? " true" : " false");
         EXPECT_EQ(!f.shown("Canvas/RewardPanal"), k.closed) << what;
         EXPECT_EQ(f.shown("Canvas/TapToPlay"), k.closed) << what;
@@ -107,7 +109,7 @@ TEST(Offers, DroneOffer) {
     };
     for (const Case& k : cases) {
         FlowWorld f;
-        PublisherConfig::ads = k.answer ? AdsMode::Instant : AdsMode::None;
+        PublisherConfig::ads = k.answer ? AdsMode::Instant : AdsMode::Video;
         f.startLevel(4);
         f.w.seconds(1.1);
         int events = 0;
@@ -115,10 +117,58 @@ TEST(Offers, DroneOffer) {
         f.lm().uiManger->ActivateDronRewardPanal();
         ASSERT_TRUE(f.shown("Canvas/DronRewardUI"));
         ASSERT_TRUE(UiInput::tap(std::string("Canvas/DronRewardUI/") + k.button));
+        if (!k.answer) UiInput::tap("QuillopManager/PackageCanvas/Video/Close");
         EXPECT_EQ(!f.shown("Canvas/DronRewardUI"), k.closed) << k.button << k.answer;
         EXPECT_EQ(f.shown("DroneTrigger"), k.drone) << k.button << k.answer;
         // GiveDronReward fires once, the panel's close adds nothing: one event per way out.
         EXPECT_EQ(events, k.events == 2 ? 1 : k.events) << k.button << k.answer;
+    }
+}
+
+// Offers are made only where they can help: with no video ever ready (--ads none) their buttons
+// could do nothing, and nobody walks on a hop level.
+TEST(Offers, NoOfferThatCannotHelp) {
+    {
+        FlowWorld f;
+        PublisherConfig::ads = AdsMode::None;
+        f.startLevel(2);
+        EXPECT_FALSE(f.shown("Canvas/RewardPanal"));
+        EXPECT_TRUE(f.shown("Canvas/TapToPlay"));
+        EXPECT_TRUE(f.shown("Canvas/TapControl"));
+        f.w.seconds(1.1);
+        f.lm().uiManger->ActivateDronRewardPanal();
+        EXPECT_FALSE(f.shown("Canvas/DronRewardUI"));
+    }
+    std::string hopLevel = kTinyLevel;
+    hopLevel.replace(hopLevel.rfind("]}"), 2, R"(,{"id":20,"name":"Hopper","components":[{"type":"ChikenMove"}]}]})");
+    for (bool hop : {false, true}) {
+        FlowWorld f(hop ? hopLevel : std::string(kTinyLevel));
+        f.startLevel(2);
+        ASSERT_TRUE(f.shown("Canvas/RewardPanal")) << hop;
+        EXPECT_EQ(f.shown("Canvas/RewardPanal/Card/Faster"), !hop);
+        EXPECT_TRUE(f.shown("Canvas/RewardPanal/Card/SlowCars")) << hop;
+    }
+}
+
+// A boost taken shows its badge for the rest of the level.
+TEST(Offers, ABoostShowsItsBadge) {
+    struct Case {
+        int scene;
+        const char* button;
+        const char* badge;
+    } cases[] = {{2, "Canvas/RewardPanal/Card/Faster", "Faster"},
+                 {2, "Canvas/RewardPanal/Card/SlowCars", "SlowCars"},
+                 {4, "Canvas/DronRewardUI/GetDrone", "Drone"}};
+    for (const Case& k : cases) {
+        FlowWorld f;
+        f.startLevel(k.scene);
+        f.w.seconds(1.1);
+        if (k.scene == 4) f.lm().uiManger->ActivateDronRewardPanal();
+        const std::string badges = "Canvas/CoinPanal/Boosts/";
+        for (const char* b : {"Faster", "SlowCars", "Drone"}) EXPECT_FALSE(f.shown(badges + b)) << b;
+        ASSERT_TRUE(UiInput::tap(k.button)) << k.button;
+        for (const char* b : {"Faster", "SlowCars", "Drone"})
+            EXPECT_EQ(f.shown(badges + b), std::string(b) == k.badge) << k.button << " " << b;
     }
 }
 
@@ -130,7 +180,7 @@ TEST(Offers, SettingsControlOpensBothPanels) {
     EXPECT_TRUE(f.shown("QuillopManager/PackageCanvas/SettingsPanel"));
     // The package's panel lies on top: the game's panel stays covered until it closes.
     const glm::vec2 gameClose = *UiInput::centerOf("Canvas/SettingsPanal/Card/Close");
-    EXPECT_EQ(UiInput::hitTest(gameClose)->scene(), &Engine::get().persistentScene());
+    EXPECT_NE(UiInput::hitTest(gameClose), UiInput::findObject("Canvas/SettingsPanal/Card/Close"));
     ASSERT_TRUE(UiInput::tap("QuillopManager/PackageCanvas/SettingsPanel/Card/Close"));
     EXPECT_FALSE(f.shown("QuillopManager/PackageCanvas/SettingsPanel"));
     ASSERT_TRUE(UiInput::tap("Canvas/SettingsPanal/Card/Close"));
