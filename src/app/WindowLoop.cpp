@@ -220,20 +220,20 @@ bool panelTakesBack() {
 
 bool mapKeysToControls() {
     bool quit = false;
-    // A shown panel takes Enter / A and Escape / B; the controls under it let go.
+    // A shown panel takes Enter / A and Escape / B, and covers the controls as it does from a
+    // finger: they let go and take no key until it closes.
     PanelKeys* panel = PanelKeys::topmost();
-    const bool padForward = !panel && Input::padHeld(PadButton::South);
-    const bool padBack = !panel && Input::padHeld(PadButton::East);
-    const bool forward = Input::keyHeld(Key::Up) || Input::keyHeld(Key::W) || padForward;
-    const bool back = Input::keyHeld(Key::Down) || Input::keyHeld(Key::S) || padBack;
-    const bool hop = Input::keyHeld(Key::Space) || Input::padHeld(PadButton::West);
+    const bool free = !panel;
+    const bool forward = free && (Input::keyHeld(Key::Up) || Input::keyHeld(Key::W) || Input::padHeld(PadButton::South));
+    const bool back = free && (Input::keyHeld(Key::Down) || Input::keyHeld(Key::S) || Input::padHeld(PadButton::East));
+    const bool hop = free && (Input::keyHeld(Key::Space) || Input::padHeld(PadButton::West));
     // A key pressed and let go within the frame is a tap: its control hears the press and then
     // the release, as from a finger, instead of nothing at all.
-    const bool forwardTap = Input::keyTapped(Key::Up) || Input::keyTapped(Key::W) ||
-                            (!panel && Input::padTapped(PadButton::South));
-    const bool backTap = Input::keyTapped(Key::Down) || Input::keyTapped(Key::S) ||
-                         (!panel && Input::padTapped(PadButton::East));
-    const bool hopTap = Input::keyTapped(Key::Space) || Input::padTapped(PadButton::West);
+    const bool forwardTap =
+        free && (Input::keyTapped(Key::Up) || Input::keyTapped(Key::W) || Input::padTapped(PadButton::South));
+    const bool backTap =
+        free && (Input::keyTapped(Key::Down) || Input::keyTapped(Key::S) || Input::padTapped(PadButton::East));
+    const bool hopTap = free && (Input::keyTapped(Key::Space) || Input::padTapped(PadButton::West));
     // Releases first: letting go of one control stops the walk, so Down released and Up pressed
     // in the same frame must end with Up held, whatever order the keys came in.
     HeldControl* controls[] = {&g_forward, &g_back, &g_hop};

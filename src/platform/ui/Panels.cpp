@@ -56,11 +56,19 @@ void TimeHold::release() {
     Time::setFixedDeltaTime(h.step);
 }
 
-void TimeHold::OnDisable() { release(); }
-void TimeHold::OnDestroy() { release(); }
+void TimeHold::OnDisable() {
+    release();
+}
+void TimeHold::OnDestroy() {
+    release();
+}
 
-bool TimeHold::holding() { return hold().holders > 0; }
-void TimeHold::resetAll() { hold() = HoldState{}; }
+bool TimeHold::holding() {
+    return hold().holders > 0;
+}
+void TimeHold::resetAll() {
+    hold() = HoldState{};
+}
 
 PanelKeys* PanelKeys::topmost() {
     PanelKeys* top = nullptr;
