@@ -231,7 +231,13 @@ void UIManager::GetReward() {
 }
 
 void UIManager::ActivateDronRewardPanal() {
-    if (videosOffered()) setActive(dronRewardUI, true, "dronRewardUI");
+    if (videosOffered()) {
+        setActive(dronRewardUI, true, "dronRewardUI");
+        return;
+    }
+    // No video could ever play: the offer is declined unseen, which lets the zone go as a
+    // decline does (its walls would otherwise pen the player in for good).
+    if (LevelManager* lm = level("ActivateDronRewardPanal")) lm->OnVideoAdActivate.Invoke();
 }
 
 void UIManager::GetDronReward() {

@@ -137,8 +137,11 @@ TEST(Offers, NoOfferThatCannotHelp) {
         EXPECT_TRUE(f.shown("Canvas/TapToPlay"));
         EXPECT_TRUE(f.shown("Canvas/TapControl"));
         f.w.seconds(1.1);
+        int events = 0;
+        f.lm().OnVideoAdActivate.AddListener([&] { ++events; });
         f.lm().uiManger->ActivateDronRewardPanal();
         EXPECT_FALSE(f.shown("Canvas/DronRewardUI"));
+        EXPECT_EQ(events, 1) << "declined unseen: the zone lets the player on";
     }
     std::string hopLevel = kTinyLevel;
     hopLevel.replace(hopLevel.rfind("]}"), 2, R"(,{"id":20,"name":"Hopper","components":[{"type":"ChikenMove"}]}]})");
@@ -545,6 +548,12 @@ TEST(UnlockEdges, OddListsGiveSaneResults) {
 
 // [SECTION] Sound switch
 
+float peakOf(const AudioClip& heard) {
+    float peak = 0;
+    for (float v : heard.samples) peak = std::max(peak, std::abs(v));
+    return peak;
+}
+
 struct Sound : ::testing::Test {
     FlowWorld f;
     // The mixer outlives the test: its player settings go back to the defaults.
@@ -624,9 +633,7 @@ TEST_F(Sound, NoMusicAtAStartWithTheMusicOff) {
             w.w.frame();
             Audio::update(TestWorld::kFrame);
         }
-        const AudioClip heard = Audio::takeCapture();
-        float peak = 0;
-        for (float v : heard.samples) peak = std::max(peak, std::abs(v));
+        const float peak = peakOf(Audio::takeCapture());
         EXPECT_EQ(peak > 0, c.music) << c.stored << " peak " << peak;
         EXPECT_EQ(w.w.get<AudioSource>("BgMusic")->isPlaying(), c.music) << c.stored;
     }
@@ -638,15 +645,12 @@ TEST_F(Sound, TheEffectsSwitchAndTheVolumes) {
     f.startLevel(1);
     f.ui().Settings();
     ASSERT_TRUE(UiInput::tap("QuillopManager/PackageCanvas/SettingsPanel/Card/Close"));
-    auto peakOf = [&](const char* effect) {
+    auto heard = [&](const char* effect) {
         Audio::update(1.0); // whatever sounded before has run out (or faded out)
         Audio::startCapture(1);
         SoundEffects::Play(effect);
         for (int i = 0; i < 20; ++i) Audio::update(TestWorld::kFrame);
-        const AudioClip heard = Audio::takeCapture();
-        float peak = 0;
-        for (float v : heard.samples) peak = std::max(peak, std::abs(v));
-        return peak;
+        return peakOf(Audio::takeCapture());
     };
     // The music bar dragged to its left end: the music bus is silent, the music plays on.
     const PixelRect bar = screenRectOf(*UiInput::findObject("Canvas/SettingsPanal/Card/SoundVolume"));
@@ -655,12 +659,12 @@ TEST_F(Sound, TheEffectsSwitchAndTheVolumes) {
     UiInput::pointerUp({bar.x - 50, bar.y + bar.h / 2});
     EXPECT_FLOAT_EQ(Audio::mixer().musicVolume(), 0);
     EXPECT_TRUE(music().isPlaying());
-    EXPECT_GT(peakOf("coin"), 0.05f);
+    EXPECT_GT(heard("coin"), 0.05f);
 
     ASSERT_TRUE(UiInput::tap("Canvas/SettingsPanal/Card/EffectsButton"));
     EXPECT_FALSE(Audio::mixer().effectsOn());
     EXPECT_EQ(spriteOf(f.w, "Canvas/SettingsPanal/Card/EffectsButton/Icon"), "sprites/icon_sound_off.png");
-    EXPECT_EQ(peakOf("coin"), 0);
+    EXPECT_EQ(heard("coin"), 0);
     EXPECT_EQ(Settings::GetInt("Sound", -1), 1) << "the music's switch is its own";
     EXPECT_TRUE(music().isPlaying());
 
