@@ -40,7 +40,8 @@ uint32_t keyMask(bool before) {
         // A frame's readers see a key now and a frame before (and a tap within the frame, kept
         // apart); that is all there is to keep.
         const bool now = Input::keyHeld(key);
-        const bool was = now ? !Input::keyPressed(key) : Input::keyReleased(key) && !Input::keyPressed(key);
+        const bool was =
+            now ? !Input::keyPressed(key) : Input::keyReleased(key) && !Input::keyPressed(key);
         if (before ? was : now) m |= 1u << k;
     }
     return m;

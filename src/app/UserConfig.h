@@ -1,8 +1,9 @@
 #pragma once
 // The player's desktop preferences: window size and place, full screen, the effects switch,
-// effects and music volumes, in <XDG config folder>/jaywalk/config.json (~/.config/jaywalk/config.json). Progress
-// lives elsewhere (the stored settings in the user data folder, platform/storage/Settings.h), and
-// so does the music on/off switch, the game's own "Sound" key.
+// effects and music volumes, in <XDG config folder>/jaywalk/config.json
+// (~/.config/jaywalk/config.json). Progress lives elsewhere (the stored settings in the user data
+// folder, platform/storage/Settings.h), and so does the music on/off switch, the game's own "Sound"
+// key.
 //
 //   {"effects": true, "effectsVolume": 1.0, "fullscreen": false, "musicVolume": 0.8,
 //    "window": {"height": 864, "width": 486, "x": 120, "y": 40}}

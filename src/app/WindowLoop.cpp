@@ -6,14 +6,14 @@
 
 #include "feedback/FpsViewer.h"
 #include "platform/audio/Audio.h"
-#include "platform/render/gl/HeapWarmup.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
+#include "platform/haptics/Vibration.h"
 #include "platform/input/Input.h"
 #include "platform/render/Font.h"
 #include "platform/render/Overlay.h"
-#include "platform/haptics/Vibration.h"
 #include "platform/render/SceneRender.h"
+#include "platform/render/gl/HeapWarmup.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Joystick.h"
 #include "platform/ui/Panels.h"
@@ -224,15 +224,17 @@ bool mapKeysToControls() {
     // finger: they let go and take no key until it closes.
     PanelKeys* panel = PanelKeys::topmost();
     const bool free = !panel;
-    const bool forward = free && (Input::keyHeld(Key::Up) || Input::keyHeld(Key::W) || Input::padHeld(PadButton::South));
-    const bool back = free && (Input::keyHeld(Key::Down) || Input::keyHeld(Key::S) || Input::padHeld(PadButton::East));
+    const bool forward = free && (Input::keyHeld(Key::Up) || Input::keyHeld(Key::W) ||
+                                  Input::padHeld(PadButton::South));
+    const bool back = free && (Input::keyHeld(Key::Down) || Input::keyHeld(Key::S) ||
+                               Input::padHeld(PadButton::East));
     const bool hop = free && (Input::keyHeld(Key::Space) || Input::padHeld(PadButton::West));
     // A key pressed and let go within the frame is a tap: its control hears the press and then
     // the release, as from a finger, instead of nothing at all.
-    const bool forwardTap =
-        free && (Input::keyTapped(Key::Up) || Input::keyTapped(Key::W) || Input::padTapped(PadButton::South));
-    const bool backTap =
-        free && (Input::keyTapped(Key::Down) || Input::keyTapped(Key::S) || Input::padTapped(PadButton::East));
+    const bool forwardTap = free && (Input::keyTapped(Key::Up) || Input::keyTapped(Key::W) ||
+                                     Input::padTapped(PadButton::South));
+    const bool backTap = free && (Input::keyTapped(Key::Down) || Input::keyTapped(Key::S) ||
+                                  Input::padTapped(PadButton::East));
     const bool hopTap = free && (Input::keyTapped(Key::Space) || Input::padTapped(PadButton::West));
     // Releases first: letting go of one control stops the walk, so Down released and Up pressed
     // in the same frame must end with Up held, whatever order the keys came in.
@@ -300,7 +302,8 @@ void WindowLoop::handlePauseKeys() {
     if (Input::keyPressed(Key::Up) || Input::keyPressed(Key::W)) pauseChoice_ = 0;
     if (Input::keyPressed(Key::Down) || Input::keyPressed(Key::S)) pauseChoice_ = 1;
     if (Input::keyPressed(Key::Q) || Input::padPressed(PadButton::Back)) quit_ = true;
-    else if (Input::padPressed(PadButton::South) || Input::padPressed(PadButton::East)) setPaused(false);
+    else if (Input::padPressed(PadButton::South) || Input::padPressed(PadButton::East))
+        setPaused(false);
     else if (Input::keyPressed(Key::Enter)) {
         if (pauseChoice_ == 1) quit_ = true;
         else setPaused(false);
@@ -418,7 +421,8 @@ void WindowLoop::run(long frames, const std::function<void()>& beforeFrame) {
             dt = *d;
         }
         // Escape toggles the pause; losing the window pauses (and a tap resumes).
-        else if (Input::padPressed(PadButton::Start) || (Input::keyPressed(Key::Escape) && (paused_ || !panelTakesBack())))
+        else if (Input::padPressed(PadButton::Start) ||
+                 (Input::keyPressed(Key::Escape) && (paused_ || !panelTakesBack())))
             setPaused(!paused_);
         else if (app_.focusLost()) setPaused(true);
         else if (paused_) {

@@ -1,8 +1,8 @@
 #include "ui/SettingsManager.h"
 
-#include "platform/audio/SoundEffects.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/audio/SoundEffects.h"
 #include "platform/core/Log.h"
 #include "platform/reflect/Reflect.h"
 #include "platform/storage/Settings.h"

@@ -109,10 +109,11 @@ void UIManager::Start() {
     if (variantOn()) LevelShowSetUp();
     setActive(tapControl, true, "tapControl");
     const int i = SceneManager::activeSceneIndex();
+    const bool droneLevel =
+        std::find(dronAdBuildIndex.begin(), dronAdBuildIndex.end(), i) != dronAdBuildIndex.end();
     if (i == 1) {
         setActive(hand, true, "hand");
-    } else if (std::find(dronAdBuildIndex.begin(), dronAdBuildIndex.end(), i) == dronAdBuildIndex.end() &&
-               videosOffered()) {
+    } else if (!droneLevel && videosOffered()) {
         setActive(taptoplay, false, "taptoplay");
         ActivateRewardPanal();
     }
@@ -370,8 +371,8 @@ void UIManager::StartDitaction() {
 
 void UIManager::Update() {
     // The joystick has no press of its own to bind: its first push starts play.
-    if (!playStarted_)
-        if (Joystick* j = joystick.get(); j && j->isActiveAndEnabled() && j->Horizontal() != 0) StartPlay();
+    Joystick* j = playStarted_ ? nullptr : joystick.get();
+    if (j && j->isActiveAndEnabled() && j->Horizontal() != 0) StartPlay();
     PositionUpdate();
 }
 

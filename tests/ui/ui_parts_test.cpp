@@ -73,10 +73,10 @@ TEST(Offers, StartBoostButtonsActOnlyOnARewardedAnswerOfTrue) {
         int events;       // OnVideoAdActivate
         float speedTimes; // steering force afterwards
     } cases[] = {
-        {"Faster", true, true, 1, 1.5f},  {"Faster", false, false, 0, 1},
-        {"SlowCars", true, true, 1, 1},   {"SlowCars", false, false, 0, 1},
-        {"Reward", true, true, 0, 1},     {"Reward", false, false, 0, 1},
-        {"NoThanks", true, true, 1, 1},   {"NoThanks", false, true, 1, 1}, // no video asked for
+        {"Faster", true, true, 1, 1.5f}, {"Faster", false, false, 0, 1},
+        {"SlowCars", true, true, 1, 1},  {"SlowCars", false, false, 0, 1},
+        {"Reward", true, true, 0, 1},    {"Reward", false, false, 0, 1},
+        {"NoThanks", true, true, 1, 1},  {"NoThanks", false, true, 1, 1}, // no video asked for
     };
     for (const Case& k : cases) {
         FlowWorld f;
@@ -144,7 +144,8 @@ TEST(Offers, NoOfferThatCannotHelp) {
         EXPECT_EQ(events, 1) << "declined unseen: the zone lets the player on";
     }
     std::string hopLevel = kTinyLevel;
-    hopLevel.replace(hopLevel.rfind("]}"), 2, R"(,{"id":20,"name":"Hopper","components":[{"type":"ChikenMove"}]}]})");
+    hopLevel.replace(hopLevel.rfind("]}"), 2,
+                     R"(,{"id":20,"name":"Hopper","components":[{"type":"ChikenMove"}]}]})");
     for (bool hop : {false, true}) {
         FlowWorld f(hop ? hopLevel : std::string(kTinyLevel));
         f.startLevel(2);
@@ -169,7 +170,8 @@ TEST(Offers, ABoostShowsItsBadge) {
         f.w.seconds(1.1);
         if (k.scene == 4) f.lm().uiManger->ActivateDronRewardPanal();
         const std::string badges = "Canvas/CoinPanal/Boosts/";
-        for (const char* b : {"Faster", "SlowCars", "Drone"}) EXPECT_FALSE(f.shown(badges + b)) << b;
+        for (const char* b : {"Faster", "SlowCars", "Drone"})
+            EXPECT_FALSE(f.shown(badges + b)) << b;
         ASSERT_TRUE(UiInput::tap(k.button)) << k.button;
         for (const char* b : {"Faster", "SlowCars", "Drone"})
             EXPECT_EQ(f.shown(badges + b), std::string(b) == k.badge) << k.button << " " << b;
@@ -198,8 +200,8 @@ TEST(Offers, PanelsHoldTheStreetAndPutTimeBack) {
     struct Case {
         const char* what;
         bool drone;
-        float scale, step;      // when the panel opens
-        bool gameSetsNormal;    // the game restores normal time while the panel is open
+        float scale, step;   // when the panel opens
+        bool gameSetsNormal; // the game restores normal time while the panel is open
         float afterScale, afterStep;
     } cases[] = {
         {"settings in slow motion", false, 0.2f, 0.004f, false, 0.2f, 0.004f},
@@ -213,8 +215,10 @@ TEST(Offers, PanelsHoldTheStreetAndPutTimeBack) {
         f.w.seconds(1.1);
         Time::setTimeScale(k.scale);
         Time::setFixedDeltaTime(k.step);
-        if (k.drone) f.ui().ActivateDronRewardPanal();
-        else f.ui().Settings();
+        if (k.drone)
+            f.ui().ActivateDronRewardPanal();
+        else
+            f.ui().Settings();
         f.w.frame();
         const double clock = Time::time();
         f.w.seconds(1);
@@ -550,7 +554,8 @@ TEST(UnlockEdges, OddListsGiveSaneResults) {
 
 float peakOf(const AudioClip& heard) {
     float peak = 0;
-    for (float v : heard.samples) peak = std::max(peak, std::abs(v));
+    for (float v : heard.samples)
+        peak = std::max(peak, std::abs(v));
     return peak;
 }
 
@@ -649,11 +654,13 @@ TEST_F(Sound, TheEffectsSwitchAndTheVolumes) {
         Audio::update(1.0); // whatever sounded before has run out (or faded out)
         Audio::startCapture(1);
         SoundEffects::Play(effect);
-        for (int i = 0; i < 20; ++i) Audio::update(TestWorld::kFrame);
+        for (int i = 0; i < 20; ++i)
+            Audio::update(TestWorld::kFrame);
         return peakOf(Audio::takeCapture());
     };
     // The music bar dragged to its left end: the music bus is silent, the music plays on.
-    const PixelRect bar = screenRectOf(*UiInput::findObject("Canvas/SettingsPanal/Card/SoundVolume"));
+    const PixelRect bar =
+        screenRectOf(*UiInput::findObject("Canvas/SettingsPanal/Card/SoundVolume"));
     UiInput::pointerDown({bar.x + 1, bar.y + bar.h / 2});
     UiInput::pointerMove({bar.x - 50, bar.y + bar.h / 2});
     UiInput::pointerUp({bar.x - 50, bar.y + bar.h / 2});
@@ -663,7 +670,8 @@ TEST_F(Sound, TheEffectsSwitchAndTheVolumes) {
 
     ASSERT_TRUE(UiInput::tap("Canvas/SettingsPanal/Card/EffectsButton"));
     EXPECT_FALSE(Audio::mixer().effectsOn());
-    EXPECT_EQ(spriteOf(f.w, "Canvas/SettingsPanal/Card/EffectsButton/Icon"), "sprites/icon_sound_off.png");
+    EXPECT_EQ(spriteOf(f.w, "Canvas/SettingsPanal/Card/EffectsButton/Icon"),
+              "sprites/icon_sound_off.png");
     EXPECT_EQ(heard("coin"), 0);
     EXPECT_EQ(Settings::GetInt("Sound", -1), 1) << "the music's switch is its own";
     EXPECT_TRUE(music().isPlaying());
@@ -671,7 +679,8 @@ TEST_F(Sound, TheEffectsSwitchAndTheVolumes) {
     ASSERT_TRUE(UiInput::tap("Canvas/SettingsPanal/Card/EffectsButton"));
     EXPECT_TRUE(Audio::mixer().effectsOn());
     // Half way along the effects bar: half the effects' volume.
-    const PixelRect fx = screenRectOf(*UiInput::findObject("Canvas/SettingsPanal/Card/EffectsVolume"));
+    const PixelRect fx =
+        screenRectOf(*UiInput::findObject("Canvas/SettingsPanal/Card/EffectsVolume"));
     UiInput::pointerDown(fx.center());
     UiInput::pointerUp(fx.center());
     EXPECT_NEAR(Audio::mixer().effectsVolume(), 0.5f, 0.01f);

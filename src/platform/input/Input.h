@@ -30,7 +30,8 @@ struct PointerEvent {
 struct InputState {
     bool pointerDown = false, pointerHeld = false, pointerUp = false;
     glm::vec2 pointerPos{0};
-    // This frame's pointer events in order; the capacity is kept, so steady frames allocate nothing.
+    // This frame's pointer events in order; the capacity is kept, so steady frames allocate
+    // nothing.
     std::vector<PointerEvent> pointerEvents;
     std::array<bool, size_t(Key::Count)> keys{}, keyDowns{}, keyUps{};
     std::array<bool, size_t(PadButton::Count)> pad{}, padDowns{};

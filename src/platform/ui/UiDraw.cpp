@@ -67,8 +67,8 @@ void collectUiDraw(std::vector<UiDrawItem>& out) {
                 if (UiInput::isPressed(o)) {
                     d.color = glm::vec4(glm::vec3(d.color) * 0.78f, d.color.a);
                     const float inset = 0.03f;
-                    d.rect = {d.rect.x + d.rect.w * inset, d.rect.y + d.rect.h * inset, d.rect.w * (1 - 2 * inset),
-                              d.rect.h * (1 - 2 * inset)};
+                    d.rect = {d.rect.x + d.rect.w * inset, d.rect.y + d.rect.h * inset,
+                              d.rect.w * (1 - 2 * inset), d.rect.h * (1 - 2 * inset)};
                 }
                 d.rotation = -p.rotation;
                 d.pivot = {p.pivot.x, 1 - p.pivot.y};

@@ -122,9 +122,15 @@ void UiInput::routeFrame() {
     const auto& events = Input::pointerEvents();
     for (const PointerEvent& e : events) {
         switch (e.kind) {
-        case PointerEvent::Kind::Down: pointerDown(e.position); break;
-        case PointerEvent::Kind::Move: pointerMove(e.position); break;
-        case PointerEvent::Kind::Up: pointerUp(e.position); break;
+        case PointerEvent::Kind::Down:
+            pointerDown(e.position);
+            break;
+        case PointerEvent::Kind::Move:
+            pointerMove(e.position);
+            break;
+        case PointerEvent::Kind::Up:
+            pointerUp(e.position);
+            break;
         }
     }
     if (events.empty() && Input::pointerHeld()) pointerMove(Input::pointerPosition());

@@ -125,7 +125,8 @@ TEST_F(WindowInput, OneFrameKeepsEveryEdgeInOrder) {
     const auto& ev = Input::pointerEvents();
     ASSERT_EQ(ev.size(), 4u);
     const K kinds[] = {K::Down, K::Up, K::Down, K::Up};
-    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(ev[i].kind, kinds[i]) << i;
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(ev[i].kind, kinds[i]) << i;
     EXPECT_EQ(ev[0].position, glm::vec2(10, 20));
     const glm::vec2 size(app->size());
     EXPECT_EQ(ev[2].position, 0.5f * size);

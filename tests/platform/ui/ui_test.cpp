@@ -96,7 +96,8 @@ TEST_F(UiFixture, CanvasScaleMatchesWidthHeightOrBlend) {
 
 // Expand: the whole reference fits, whatever the window's shape.
 TEST_F(UiFixture, AnExpandingCanvasFitsTheWholeReference) {
-    w.load(R"({"objects":[{"id":1,"name":"Canvas","components":[{"type":"Canvas","expand":true}]}]})");
+    w.load(
+        R"({"objects":[{"id":1,"name":"Canvas","components":[{"type":"Canvas","expand":true}]}]})");
     Canvas* c = w.get<Canvas>("Canvas");
     const glm::ivec2 screens[] = {{1080, 1920}, {400, 900}, {360, 640}, {1920, 1080}, {900, 400}};
     for (glm::ivec2 s : screens) {
@@ -104,7 +105,8 @@ TEST_F(UiFixture, AnExpandingCanvasFitsTheWholeReference) {
         const glm::vec2 size = c->size();
         EXPECT_GE(size.x, 1080 - 0.01f) << s.x << "x" << s.y;
         EXPECT_GE(size.y, 1920 - 0.01f) << s.x << "x" << s.y;
-        EXPECT_TRUE(std::abs(size.x - 1080) < 0.01f || std::abs(size.y - 1920) < 0.01f) << "no larger than needed";
+        EXPECT_TRUE(std::abs(size.x - 1080) < 0.01f || std::abs(size.y - 1920) < 0.01f)
+            << "no larger than needed";
     }
 }
 
