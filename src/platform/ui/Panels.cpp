@@ -63,14 +63,8 @@ void TimeHold::OnDestroy() {
     release();
 }
 
-bool TimeHold::holding() {
-    return hold().holders > 0;
-}
-void TimeHold::resetAll() {
-    hold() = HoldState{};
-}
-
 PanelKeys* PanelKeys::topmost() {
+    if (shown_ <= 0) return nullptr;
     PanelKeys* top = nullptr;
     uidetail::walk([&](SceneObject& o, const UiPlacement&) {
         if (PanelKeys* k = o.GetComponent<PanelKeys>(); k && k->enabled()) top = k;

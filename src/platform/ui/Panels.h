@@ -24,8 +24,6 @@ public:
     void OnDisable() override;
     void OnDestroy() override;
 
-    static bool holding();  // some panel holds the street now
-    static void resetAll(); // a new session: no panel holds anything
 
 private:
     void release();
@@ -38,8 +36,15 @@ public:
     Ref<Button> back; // empty: Escape is not this panel's (the pause panel takes it)
     bool quitKey = false;
 
-    // The shown panel drawn on top of the others, or null.
+    // The shown panel drawn on top of the others, or null. Free while no panel is shown (every
+    // frame of play asks).
     static PanelKeys* topmost();
+
+    void OnEnable() override { ++shown_; }
+    void OnDisable() override { --shown_; }
+
+private:
+    static inline int shown_ = 0;
 };
 
 } // namespace jw
