@@ -33,9 +33,10 @@ std::string read(const json& j, UserConfig& c, json& unknown) {
             (key == "musicVolume" ? c.musicVolume : c.effectsVolume) = v.get<float>();
         } else if (key == "window") {
             if (!v.is_object()) return "window: expected an object with width, height, x, y";
+            const json& window = v; // a lambda may not capture a structured binding (clang 14)
             auto integer = [&](const char* k, int lo, int hi, std::optional<int>& out) -> std::string {
-                if (!v.contains(k)) return {};
-                const json& n = v[k];
+                if (!window.contains(k)) return {};
+                const json& n = window[k];
                 if (!n.is_number_integer() || n.get<long long>() < lo || n.get<long long>() > hi)
                     return std::string("window/") + k + ": expected a whole number from " + std::to_string(lo) +
                            " to " + std::to_string(hi);
