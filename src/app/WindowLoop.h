@@ -15,6 +15,7 @@
 #include "platform/render/gl/GlApp.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -43,13 +44,22 @@ struct WindowLoopOptions {
 
 class WindowLoop {
 public:
-    WindowLoop() = default;
+    WindowLoop();
     ~WindowLoop();
     // False with `error` when no window can be opened (no display, no GL 3.3).
     bool open(const WindowLoopOptions& o, std::string* error);
     // Runs frames until the window closes, `frames` have run (0: no limit) or a scene fails to
     // load. `beforeFrame` runs after the input of each frame has been read (the bot plays there).
     void run(long frames, const std::function<void()>& beforeFrame = {});
+    // The same run as a chain of frame callbacks, then `finish` and its exit status. On the
+    // desktop it returns that status once the run is over; in the browser, whose main thread must
+    // not block, it returns at once and the page calls one frame per display refresh: whatever
+    // the run and `finish` use must outlive the caller.
+    int run(long frames, std::function<void()> beforeFrame, std::function<int()> finish);
+    // A run started in the browser is under way (its frames come after the command returned).
+    static bool runsOnAfterReturn() { return browserRun_; }
+    // `until` is asked after every frame: true ends the run there (the page's level decided).
+    void setEndCondition(std::function<bool()> until) { until_ = std::move(until); }
     // A scene failed to load while running (its error is on stderr): the run is not a success.
     bool sceneLoadFailed() const { return sceneLoadFailed_; }
     bool screenshot(const std::string& png) const { return app_.screenshot(png); }
@@ -70,6 +80,16 @@ private:
     void showFrameRate(bool show);
     void setPaused(bool p);
     void waitForNextFrame(double sinceLastFrame);
+    void close();
+    void begin(long frames, std::function<void()> beforeFrame);
+    bool step(); // one frame of the run; false once it is over
+    static void stepFromBrowser(void* loop);
+
+    struct Running; // the run's state between frames
+    std::unique_ptr<Running> running_;
+    std::function<bool()> until_;
+    std::function<int()> finish_;
+    static inline bool browserRun_ = false;
 
     GlApp app_;
     RenderFrame frame_;
