@@ -56,20 +56,20 @@ fi
 fetch imgui
 if [ ! -f "$prefix/lib/libimgui.a" ]; then
   b=$src/imgui/build-web && mkdir -p "$b"
+  # The game includes <imgui.h> and <backends/imgui_impl_*.h>, as from Debian's libimgui-dev.
+  inc=$prefix/include/imgui
+  mkdir -p "$inc/backends"
+  cp "$src/imgui/"*.h "$inc/"
+  cp "$src/imgui/backends/"imgui_impl_sdl*.h "$src/imgui/backends/"imgui_impl_opengl3*.h "$inc/backends/"
   objs=()
-  for f in imgui imgui_draw imgui_tables imgui_widgets imgui_demo backends/imgui_impl_sdl2 \
+  for f in imgui imgui_draw imgui_tables imgui_widgets imgui_demo backends/imgui_impl_sdl \
            backends/imgui_impl_opengl3; do
-    [ -f "$src/imgui/$f.cpp" ] || continue
     o=$b/$(basename "$f").o
+    # The OpenGL backend's ES 3 mode: WebGL 2 with "#version 300 es" shaders.
     em++ -O2 -std=c++17 -DIMGUI_IMPL_OPENGL_ES3 -I"$src/imgui" -I"$prefix/include/SDL2" \
       -c "$src/imgui/$f.cpp" -o "$o"
     objs+=("$o")
   done
   emar rcs "$prefix/lib/libimgui.a" "${objs[@]}"
-  mkdir -p "$prefix/include/imgui"
-  cp "$src/imgui/"*.h "$src/imgui/backends/imgui_impl_sdl2.h" "$src/imgui/backends/imgui_impl_opengl3.h" \
-     "$prefix/include/imgui/"
-  [ -f "$src/imgui/backends/imgui_impl_opengl3_loader.h" ] &&
-    cp "$src/imgui/backends/imgui_impl_opengl3_loader.h" "$prefix/include/imgui/"
 fi
 touch "$deps/done"

@@ -29,6 +29,10 @@ inline int contextVersion() {
     return 33;
 } // an ES 3.0 context does all the renderer asks
 inline constexpr const char* kOverlayShaderVersion = "#version 300 es";
+// The context asked of SDL. The canvas needs alpha: the resolve blits from an RGBA8 target, and
+// WebGL refuses a blit between formats.
+inline constexpr int kContextMajor = 3, kContextMinor = 0, kContextProfile = 0x0004; // ES
+inline constexpr int kWindowAlphaBits = 8;
 #else
 inline constexpr const char* kShaderHeader = "#version 330 core\n";
 inline constexpr bool kMultisampleTextures = true;
@@ -38,6 +42,8 @@ inline int contextVersion() {
     return epoxy_gl_version();
 }
 inline constexpr const char* kOverlayShaderVersion = "#version 330 core";
+inline constexpr int kContextMajor = 3, kContextMinor = 3, kContextProfile = 0x0001; // core
+inline constexpr int kWindowAlphaBits = 0; // SDL's default
 #endif
 
 } // namespace jw::gl
