@@ -3,7 +3,9 @@
 // where the walker stands. The desktop build has none of this.
 #ifdef __EMSCRIPTEN__
 
+#include "app/LevelNames.h"
 #include "platform/core/Engine.h"
+#include "platform/core/SceneManager.h"
 #include "platform/input/Input.h"
 #include "platform/ui/UiInput.h"
 #include "player/PlayerSkinControlManger.h"
@@ -11,6 +13,8 @@
 
 #include <SDL.h>
 #include <emscripten.h>
+
+#include <string>
 
 using namespace jw;
 
@@ -43,6 +47,13 @@ EMSCRIPTEN_KEEPALIVE const float* jw_walker_position() {
     at[1] = p.y;
     at[2] = p.z;
     return at;
+}
+
+// The level being played ("C-N"), or "" in a scene that is no level (the boot scene, a menu).
+EMSCRIPTEN_KEEPALIVE const char* jw_active_level() {
+    static std::string name;
+    name = levelNameOfScene(SceneManager::activeSceneIndex());
+    return name.c_str();
 }
 
 } // extern "C"
