@@ -38,11 +38,14 @@ target_include_directories(PkgConfig::IMGUI INTERFACE ${d}/include/imgui)
 target_link_libraries(PkgConfig::IMGUI INTERFACE ${d}/lib/libimgui.a)
 # stb's implementations, which Debian ships only as a host library.
 add_library(jw_stb STATIC ${CMAKE_SOURCE_DIR}/web/stb.cpp)
-target_include_directories(jw_stb PUBLIC /usr/include/stb)
+target_include_directories(jw_stb SYSTEM PUBLIC /usr/include/stb)
 add_library(PkgConfig::STB ALIAS jw_stb)
 
 # Exceptions as WebAssembly's own (smaller and faster than emulated ones), everywhere.
 add_compile_options(-fwasm-exceptions)
+# This clang has only <experimental/coroutine> (platform/tasks/Task.h maps it) and warns at every co_await that
+# it will go; the desktop compilers take the standard header.
+add_compile_options(-Wno-deprecated-experimental-coroutine)
 add_link_options(-fwasm-exceptions)
 
 # The page: index.html next to jaywalk.js, .wasm and .data (the assets, preloaded into /assets).
