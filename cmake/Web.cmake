@@ -43,8 +43,8 @@ add_library(PkgConfig::STB ALIAS jw_stb)
 
 # Exceptions as WebAssembly's own (smaller and faster than emulated ones), everywhere.
 add_compile_options(-fwasm-exceptions)
-# This clang has only <experimental/coroutine> (platform/tasks/Task.h maps it) and warns at every co_await that
-# it will go; the desktop compilers take the standard header.
+# This clang has only <experimental/coroutine> (platform/tasks/Task.h maps it) and warns at
+# every co_await that it will go; the desktop compilers take the standard header.
 add_compile_options(-Wno-deprecated-experimental-coroutine)
 add_link_options(-fwasm-exceptions)
 
