@@ -34,8 +34,11 @@ private:
         Ref<SceneObject> object;
         std::vector<Ref<BoxCollider>> boxes;
         float reach = 0; // m from the object's origin that its boxes reach at the most
-        std::vector<Ref<MeshRenderer>> renderers;
-        std::vector<float> baseAlpha; // per renderer and material, as authored
+        struct Faded {
+            Ref<MeshRenderer> renderer;
+            std::vector<float> baseAlpha; // per material, as authored
+        };
+        std::vector<Faded> renderers;
         float shown = 1;              // the alpha share drawn now
     };
     void refresh();
