@@ -39,7 +39,7 @@ private:
             std::vector<float> baseAlpha; // per material, as authored
         };
         std::vector<Faded> renderers;
-        float shown = 1;              // the alpha share drawn now
+        float shown = 1; // the alpha share drawn now
     };
     void refresh();
     static void apply(Target& t);
