@@ -746,9 +746,9 @@ LEVELS = {
         hazards=[("SlicerBlade", 1, -2.5, 0.6), ("Balloon", "finish", 0.0, 3.0)]),
     # 2-3: hop the frozen avenue
     "Level_2_3": dict(kind="hop", grid=".LR.RLR..LR.L.", crowd=6, seed=23,
-                      lanes=[dict(time=8.5, cars=2, phase=0.11), dict(time=8.0, cars=2, phase=0.49), dict(time=10.0, cars=2, phase=0.78),
+                      lanes=[dict(time=7.0, cars=2, phase=0.11), dict(time=8.0, cars=2, phase=0.49), dict(time=10.0, cars=2, phase=0.78),
                              dict(time=9.0, cars=1, kinds=["Car_Bus"], phase=0.86), dict(time=8.0, cars=2, phase=0.72), dict(time=8.5, cars=2, phase=0.04),
-                             dict(time=8.0, cars=2, phase=0.97), dict(time=7.5, cars=1, kinds=["Car_Taxi"], phase=0.6)],
+                             dict(time=7.0, cars=2, phase=0.97), dict(time=7.5, cars=1, kinds=["Car_Taxi"], phase=0.6)],
                       coins=[1, 4, 8, 9, 12, 14]),
     # 2-4: three streets, the drone on offer, the wall and the bar on their own beat. The last
     # street is one way from the left: both its lanes come out of the side the picture shows
