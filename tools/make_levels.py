@@ -681,7 +681,7 @@ LEVELS = {
     "Level_0_5": dict(kind="street", crowd=12, seed=5, streets=[
         street(lane(-1, 11.0, 2, ["Car_Sedan", "Car_Taxi"], 0.2), lane(-1, 9.0, 1, ["Car_Taxi"], 0.7), after=5.0),
         street(lane(1, 11.5, 2, ["Car_Sedan"], 0.05, ["car_blue", "car_red"]), lane(-1, 12.0, 1, ["Car_Bus"], 0.45), after=5.0),
-        street(lane(-1, 11.0, 2, ["Car_Taxi"], 0.7))],
+        street(lane(-1, 10.5, 2, ["Car_Taxi"], 0.7))],
         coins=[("back", 2.5, 0), ("pave", 1, 0), ("lane", 0, 1, 0), ("lane", 1, 1, 0), ("kerb", 1, 0), ("pave", 2, 0), ("pave", 3, 0)],
         hazards=[("SlicerBlade", 0, -2.5, 0.8), ("RotatingBar", 1, 3.4, 0.0), ("SlidingWall", 2, -2.0, 0.5)] + BALLOONS),
 
