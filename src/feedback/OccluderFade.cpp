@@ -133,18 +133,20 @@ void OccluderFade::LateUpdate() {
     if (eyesOn_.empty()) return;
     const glm::vec3 eye = cam->view().position;
     const float step = fadeSeconds > 0 ? Time::deltaTime() / fadeSeconds : 1.0f;
-    // Only what stands between the camera and the walker along z can hide it: most of a level's
-    // traffic is out ahead.
-    float nearZ = eye.z, farZ = eye.z;
+    // Only what stands between the camera and the walker can hide it: most of a level's traffic
+    // is out ahead (along z) or far along its lane (along x), off every sight line's box.
+    glm::vec2 lo(eye.x, eye.z), hi(eye.x, eye.z);
     for (const glm::vec3& p : eyesOn_) {
-        nearZ = std::min(nearZ, p.z);
-        farZ = std::max(farZ, p.z);
+        lo = glm::min(lo, glm::vec2(p.x, p.z));
+        hi = glm::max(hi, glm::vec2(p.x, p.z));
     }
     for (Target& t : targets_) {
         if (!t.object || !t.object->activeInHierarchy()) continue;
-        const float z = t.object->transform().position().z;
+        const glm::vec3 at = t.object->transform().position();
+        const glm::vec2 o(at.x, at.z);
         bool hides = false;
-        if (z - t.reach <= farZ && z + t.reach >= nearZ)
+        if (glm::all(glm::lessThanEqual(o - t.reach, hi)) &&
+            glm::all(glm::greaterThanEqual(o + t.reach, lo)))
             for (const auto& box : t.boxes) {
                 BoxCollider* b = box.get();
                 if (!b || hides) continue;

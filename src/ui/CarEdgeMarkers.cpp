@@ -49,7 +49,9 @@ void corners(CarMoverForworder& m, glm::vec3 out[8]) {
 }
 } // namespace
 
-const std::vector<CarEdgeMarkers::Marker>& CarEdgeMarkers::shown() { return g_live ? g_live->shown_ : kNone; }
+const std::vector<CarEdgeMarkers::Marker>& CarEdgeMarkers::shown() {
+    return g_live ? g_live->shown_ : kNone;
+}
 
 void CarEdgeMarkers::Awake() {
     g_live = this;
@@ -63,7 +65,8 @@ void CarEdgeMarkers::OnDestroy() {
 
 bool CarEdgeMarkers::player(glm::vec3& position, float& pace) const {
     if (PlayerSkinControlManger* skins = skins_.get())
-        if (RagdallControlar* rc = skins->currentRagdall.get(); rc && !rc->PlayerParts.empty() && rc->PlayerParts.back()) {
+        if (RagdallControlar* rc = skins->currentRagdall.get();
+            rc && !rc->PlayerParts.empty() && rc->PlayerParts.back()) {
             position = rc->PlayerParts.back()->transform().position();
             pace = walkSpeed;
             return true;
@@ -71,7 +74,8 @@ bool CarEdgeMarkers::player(glm::vec3& position, float& pace) const {
     if (ChikenMove* hop = hop_.get(); hop && hop->chiken) {
         position = hop->chiken->position();
         // One hop, the squash and then the arc, per hop length (already scaled at the start).
-        pace = std::max(walkSpeed, std::abs(hop->jumpOffset.z) / (0.1f + std::max(hop->duration, 0.01f)));
+        pace = std::max(walkSpeed,
+                        std::abs(hop->jumpOffset.z) / (0.1f + std::max(hop->duration, 0.01f)));
         return true;
     }
     return false;
@@ -89,18 +93,21 @@ void CarEdgeMarkers::refresh() {
 
 void CarEdgeMarkers::hideFrom(size_t i) {
     for (; i < markers.size(); ++i)
-        if (RectTransform* r = markers[i].get(); r && r->gameObject().activeSelf()) r->gameObject().SetActive(false);
+        if (RectTransform* r = markers[i].get(); r && r->gameObject().activeSelf())
+            r->gameObject().SetActive(false);
 }
 
 namespace {
 // The screen box of a car's body, or false when no part of it is in front of the camera and
 // inside the picture.
-bool screenBox(const CameraView& view, glm::vec2 screen, const glm::vec3 k[8], glm::vec4& box) {
+bool screenBox(const CameraView::Projector& project, float nearClip, const glm::vec3 k[8],
+               glm::vec4& box) {
+    const glm::vec2 screen = project.size;
     box = glm::vec4(1e9f, 1e9f, -1e9f, -1e9f);
     bool front = false;
     for (int i = 0; i < 8; ++i) {
-        const glm::vec3 s = view.worldToScreen(k[i], screen);
-        if (s.z <= view.nearClip) continue;
+        const glm::vec3 s = project(k[i]);
+        if (s.z <= nearClip) continue;
         front = true;
         box = glm::vec4(glm::min(glm::vec2(box), glm::vec2(s)),
                         glm::max(glm::vec2(box.z, box.w), glm::vec2(s)));
@@ -132,7 +139,8 @@ void CarEdgeMarkers::place() {
     for (const auto& ref : cars_)
         if (CarMoverForworder* m = ref.get(); m && m->isActiveAndEnabled()) {
             const float z = m->transform().position().z;
-            if (std::none_of(lanes.begin(), lanes.end(), [z](float l) { return std::abs(l - z) < 0.5f; }))
+            if (std::none_of(lanes.begin(), lanes.end(),
+                             [z](float l) { return std::abs(l - z) < 0.5f; }))
                 lanes.push_back(z);
         }
     std::sort(lanes.begin(), lanes.end());
@@ -144,7 +152,8 @@ void CarEdgeMarkers::place() {
         ++first;
     if (first == lanes.size()) return hideFrom(0);
     size_t begin = first;
-    while (begin > 0 && lanes[begin] - lanes[begin - 1] <= 2 * laneHalfWidth + 0.6f) --begin;
+    while (begin > 0 && lanes[begin] - lanes[begin - 1] <= 2 * laneHalfWidth + 0.6f)
+        --begin;
     size_t end = first + 1;
     while (end < lanes.size() && (lanes[end] - lanes[end - 1] <= 2 * laneHalfWidth + 0.6f ||
                                   lanes[end] - laneHalfWidth - p.z <= kerbReach))
@@ -153,6 +162,7 @@ void CarEdgeMarkers::place() {
 
     const glm::vec2 screen = glm::max(glm::vec2(Input::screenSize()), glm::vec2(1));
     const CameraView view = cam->view();
+    const CameraView::Projector project = view.projector(screen);
     // Every car in view, whatever its lane: a marker is never drawn over one. Found once a
     // frame, and only when there is a marker to place.
     bool inViewKnown = false;
@@ -164,14 +174,17 @@ void CarEdgeMarkers::place() {
                 if (CarMoverForworder* m = ref.get(); m && m->isActiveAndEnabled()) {
                     glm::vec3 k[8];
                     corners(*m, k);
-                    if (glm::vec4 box; screenBox(view, screen, k, box)) inView_.push_back(box);
+                    if (glm::vec4 box; screenBox(project, view.nearClip, k, box))
+                        inView_.push_back(box);
                 }
         }
         return inView_;
     };
     for (const auto& ref : cars_) {
         CarMoverForworder* m = ref.get();
-        if (!m || !m->isActiveAndEnabled() || !m->startPosition || !m->endPoisiton || !(m->time > 0)) continue;
+        if (!m || !m->isActiveAndEnabled() || !m->startPosition || !m->endPoisiton ||
+            !(m->time > 0))
+            continue;
         const glm::vec3 c = m->transform().position();
         const auto lane = std::find_if(lanes.begin() + long(first), lanes.begin() + long(end),
                                        [&](float l) { return std::abs(l - c.z) < 0.5f; });
@@ -187,7 +200,8 @@ void CarEdgeMarkers::place() {
         glm::vec3 k[8];
         corners(*m, k);
         float halfLength = 0;
-        for (const glm::vec3& q : k) halfLength = std::max(halfLength, std::abs(q.x - c.x));
+        for (const glm::vec3& q : k)
+            halfLength = std::max(halfLength, std::abs(q.x - c.x));
         const float arrival = std::max(0.0f, ahead - halfLength) / speed;
         const float clearIn = std::max(0.0f, *lane + laneHalfWidth - p.z) / pace;
         const float horizon =
@@ -196,11 +210,11 @@ void CarEdgeMarkers::place() {
         // the horizon faster than the car closes in, and the marker would blink out and back.
         const bool wasMarked = std::find(marked_.begin(), marked_.end(), m) != marked_.end();
         if (arrival > horizon && !(wasMarked && arrival <= maxWarnSeconds)) continue;
-        if (glm::vec4 box; screenBox(view, screen, k, box)) continue;
+        if (glm::vec4 box; screenBox(project, view.nearClip, k, box)) continue;
         // The car comes in along its lane from behind its direction of travel: the side of the
         // picture that part of the lane lies on, and the edge height where the lane meets it.
-        const glm::vec3 a = view.worldToScreen(glm::vec3(p.x, 0, *lane), screen);
-        const glm::vec3 b = view.worldToScreen(glm::vec3(p.x - dir * 6.0f, 0, *lane), screen);
+        const glm::vec3 a = project(glm::vec3(p.x, 0, *lane));
+        const glm::vec3 b = project(glm::vec3(p.x - dir * 6.0f, 0, *lane));
         if (a.z <= view.nearClip || b.z <= view.nearClip || std::abs(b.x - a.x) < 1e-3f) continue;
         const int side = b.x < a.x ? -1 : 1;
         const float edgeX = side > 0 ? screen.x : 0.0f;
@@ -217,7 +231,8 @@ void CarEdgeMarkers::place() {
         mk.seconds = arrival;
         mk.urgency = std::clamp(1.0f - arrival / std::max(horizon, 1e-3f), 0.0f, 1.0f);
         mk.angle = glm::degrees(std::atan2(b.y - a.y, a.x - b.x));
-        mk.screen = {side > 0 ? screen.x - margin : margin, std::clamp(y, margin * 2.5f, screen.y - margin * 2.5f)};
+        mk.screen = {side > 0 ? screen.x - margin : margin,
+                     std::clamp(y, margin * 2.5f, screen.y - margin * 2.5f)};
         // Off any car in view: along the edge to the nearest free place, or not at all.
         const float half = margin * (0.6f + 0.4f * mk.urgency);
         auto covers = [&](glm::vec2 at) {

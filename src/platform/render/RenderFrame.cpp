@@ -18,12 +18,20 @@ glm::mat4 CameraView::projectionMatrix(float aspect) const {
     return glm::perspectiveLH_NO(glm::radians(fovY), std::max(aspect, 1e-4f), nearClip, farClip);
 }
 
-glm::vec3 CameraView::worldToScreen(glm::vec3 world, glm::vec2 size) const {
-    glm::vec4 view = viewMatrix() * glm::vec4(world, 1);
-    glm::vec4 clip = projectionMatrix(size.x / std::max(size.y, 1.0f)) * view;
-    if (std::abs(clip.w) < 1e-6f) return {0, 0, view.z};
+CameraView::Projector CameraView::projector(glm::vec2 size) const {
+    return {viewMatrix(), projectionMatrix(size.x / std::max(size.y, 1.0f)), size};
+}
+
+glm::vec3 CameraView::Projector::operator()(glm::vec3 world) const {
+    glm::vec4 v = view * glm::vec4(world, 1);
+    glm::vec4 clip = projection * v;
+    if (std::abs(clip.w) < 1e-6f) return {0, 0, v.z};
     glm::vec2 ndc = glm::vec2(clip) / clip.w;
-    return {(ndc.x * 0.5f + 0.5f) * size.x, (0.5f - ndc.y * 0.5f) * size.y, view.z};
+    return {(ndc.x * 0.5f + 0.5f) * size.x, (0.5f - ndc.y * 0.5f) * size.y, v.z};
+}
+
+glm::vec3 CameraView::worldToScreen(glm::vec3 world, glm::vec2 size) const {
+    return projector(size)(world);
 }
 
 void RenderFrame::clear() {

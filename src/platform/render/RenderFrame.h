@@ -49,6 +49,14 @@ struct CameraView {
     // Window pixel (origin top left) of a world point; z is the distance along the view axis
     // (negative when behind the camera).
     glm::vec3 worldToScreen(glm::vec3 world, glm::vec2 windowSize) const;
+    // The same for many points: worldToScreen builds both matrices (an inverse among them) for
+    // every point, this once.
+    struct Projector {
+        glm::mat4 view, projection;
+        glm::vec2 size;
+        glm::vec3 operator()(glm::vec3 world) const;
+    };
+    Projector projector(glm::vec2 windowSize) const;
 };
 
 struct DirectionalLight {
