@@ -72,6 +72,9 @@ void OccluderFade::refresh() {
         for (auto* w : walls)
             objects.push_back(&w->gameObject());
     }
+    skins_ = Ref<PlayerSkinControlManger>(FindObjectOfType<PlayerSkinControlManger>());
+    hopper_ =
+        skins_ ? Ref<ChikenEffector>() : Ref<ChikenEffector>(FindObjectOfType<ChikenEffector>());
     std::vector<Target> next;
     for (SceneObject* o : objects) {
         auto old = std::find_if(targets_.begin(), targets_.end(),
@@ -123,11 +126,11 @@ void OccluderFade::LateUpdate() {
     Camera* cam = Camera::main();
     if (!cam || targets_.empty()) return;
     eyesOn_.clear();
-    if (auto* skins = FindObjectOfType<PlayerSkinControlManger>()) {
+    if (auto* skins = skins_.get()) {
         if (RagdallControlar* rc = skins->currentRagdall.get())
             for (const auto& part : rc->PlayerParts)
                 if (part) eyesOn_.push_back(part->transform().position());
-    } else if (auto* hop = FindObjectOfType<ChikenEffector>()) {
+    } else if (auto* hop = hopper_.get()) {
         eyesOn_.push_back(hop->transform().position() + glm::vec3(0, 0.4f, 0));
     }
     if (eyesOn_.empty()) return;

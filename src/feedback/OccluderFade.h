@@ -18,6 +18,8 @@ namespace jw {
 
 class BoxCollider;
 class MeshRenderer;
+class PlayerSkinControlManger;
+class ChikenEffector;
 
 class OccluderFade : public Component {
 public:
@@ -44,6 +46,8 @@ private:
     void refresh();
     static void apply(Target& t);
     std::vector<Target> targets_;
+    Ref<PlayerSkinControlManger> skins_; // who the walker is, found with the targets
+    Ref<ChikenEffector> hopper_;
     std::vector<glm::vec3> eyesOn_; // scratch: the points of the walker the camera must see
     int refreshIn_ = 0;
 };
