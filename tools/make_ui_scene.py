@@ -404,14 +404,21 @@ def write_ui(with_steering):
     # End panels; the unlock panel opens above them in the variant.
     win = dim(d, canvas, "WinPanal")
     # Low on the screen: the end view above it shows the character and the cheering crowd.
-    wc = card(d, win, (860, 600), pos=(0, -590))
-    label(d, wc, "LEVEL COMPLETE!", 74, pos=(0, 200), box=(800, 110), color=[0.2, 0.62, 0.3, 1], shadow=False,
+    wc = card(d, win, (860, 760), pos=(0, -510))
+    label(d, wc, "LEVEL COMPLETE!", 74, pos=(0, 290), box=(800, 110), color=[0.2, 0.62, 0.3, 1], shadow=False,
           name="Title")
-    earned = d.obj("Coins", wc, pos=(0, 75), comps=[rect((420, 120)),
-                                                     image("panel_dark", kind="Sliced", color=[1, 1, 1, 0.85], raycast=False)])
+    # The stars this run earned, and the record it set.
+    win_stars = []
+    for i in range(3):
+        win_stars.append(d.obj("Star%d" % (i + 1), wc, pos=(-130 + i * 130, 175),
+                               comps=[rect((120, 120)), image("star_empty", raycast=False)]))
+    new_best = d.obj("NewBest", wc, pos=(0, 90), active=False, comps=[rect((360, 70))])
+    label(d, new_best, "NEW BEST", 52, box=(360, 70), color=GOLD, name="Caption")
+    earned = d.obj("Coins", wc, pos=(0, -15), comps=[rect((420, 120)),
+                                                      image("panel_dark", kind="Sliced", color=[1, 1, 1, 0.85], raycast=False)])
     icon(d, earned, "coin", 92, pos=(-120, 0))
     win_coin_label = label(d, earned, "000", 72, pos=(50, 0), box=(240, 110), color=GOLD, name="CoinLabel")
-    pill(d, wc, "Next", "button_green", (0, -120), (600, 170), "NEXT", [UI("LoadNextScene")], caption_size=66,
+    pill(d, wc, "Next", "button_green", (0, -210), (600, 170), "NEXT", [UI("LoadNextScene")], caption_size=66,
          icon_name="icon_arrow_right")
     lose = dim(d, canvas, "LosePanal")
     lc = card(d, lose, (860, 520), pos=(0, -560))
@@ -485,6 +492,9 @@ def write_ui(with_steering):
         "coin": cref(coin_label, "Text"),
         "Combo": cref(combo_label, "Text"),
         "winCoin": cref(win_coin_label, "Text"),
+        "winStars": [cref(st, "Image") for st in win_stars],
+        "newBest": ref(new_best),
+        "emptyStar": sprite("star_empty"),
         **({"tapContorlsScript": cref(steering, "TapContorls")} if steering else {}),
         "sdk": cref(bridge, "Quillop_Manager"),
         "charecterUnlockManager": cref(unlock_mgr, "CharecterUnlockManager"),

@@ -20,7 +20,9 @@
 // error line names it) or for bad options.
 // One JSON line per level:
 //   {"level":"0-1","scene":1,"player":"ragdoll|hop","result":"win|fail|timeout","seconds":..,"coins":..,
-//    "combo":..,"attempts":..}
+//    "combo":..,"attempts":..,"stars":0..3,"best":true|false}
+// `stars` are those of the progress slider when the level ended; `best` is true when a win set a new
+// stored best for the level (more stars or a shorter time).
 // `seconds` is simulated real time from the level scene's load (of the last try) to the deciding
 // contact. The
 // count mode ends with {"next":"C-N","scene":..} read from the stored progress.
@@ -48,6 +50,7 @@
 #include "platform/input/Input.h"
 #include "platform/ui/UiInput.h"
 #include "player/ChikenMove.h"
+#include "ui/UIManager.h"
 
 #include <cstdio>
 #include <optional>
@@ -93,6 +96,8 @@ public:
         double seconds = 0;
         int coins = 0, combo = 0;
         const char* player = "ragdoll";
+        int stars = 0;     // the progress slider's stars at the end (0 to 3)
+        bool best = false; // a win that set a new stored best
     };
 
     // After every frame: a result when the level was decided in it.
@@ -136,6 +141,10 @@ private:
             r.coins = psm->coin;
             r.combo = psm->combo;
         }
+        if (const UIManager* ui = FindObjectOfType<UIManager>()) {
+            r.stars = ui->starsEarned();
+            r.best = ui->winWasBest();
+        }
         return r;
     }
 
@@ -152,8 +161,9 @@ std::string resultLine(const LevelWatch::Result& r, int attempts) {
     char buf[512];
     std::snprintf(buf, sizeof buf,
                   "{\"level\":\"%s\",\"scene\":%d,\"player\":\"%s\",\"result\":\"%s\",\"seconds\":%.2f,\"coins\":%d,"
-                  "\"combo\":%d,\"attempts\":%d}",
-                  r.level.c_str(), r.scene, r.player, r.result.c_str(), r.seconds, r.coins, r.combo, attempts);
+                  "\"combo\":%d,\"attempts\":%d,\"stars\":%d,\"best\":%s}",
+                  r.level.c_str(), r.scene, r.player, r.result.c_str(), r.seconds, r.coins, r.combo, attempts, r.stars,
+                  r.best ? "true" : "false");
     return buf;
 }
 

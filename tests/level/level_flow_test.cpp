@@ -2,6 +2,7 @@
 // the publisher bridge, and a level run end to end through the shipped interface scene.
 
 #include "level/FlowWorld.h"
+#include "level/LevelRecords.h"
 #include "level/LevelController.h"
 #include "level/LevelProgressData.h"
 #include "level/Quillop_Manager.h"
@@ -300,7 +301,9 @@ TEST(Progress, AdvanceAtEveryWin) {
         FlowWorld f;
         FlowWorld::store(k.country, k.level);
         Log::clear();
-        f.startLevel(2);
+        // The stored level as read in range is the one played: only its win advances.
+        const int readCountry = std::clamp(k.country, 0, 2), readLevel = std::clamp(k.level, 1, 5);
+        f.startLevel(readCountry * 5 + readLevel);
         f.ui().ActivateWinPanal();
         EXPECT_EQ(FlowWorld::storedCountry(), k.nextCountry) << k.country << "-" << k.level;
         EXPECT_EQ(FlowWorld::storedLevel(), k.nextLevel) << k.country << "-" << k.level;
@@ -308,6 +311,67 @@ TEST(Progress, AdvanceAtEveryWin) {
         EXPECT_EQ(loggedCount("stored LastLevelPlayed_V2 is"), levelOut ? 1 : 0);
         EXPECT_EQ(loggedCount("stored LastLevelCountry is"), countryOut ? 1 : 0);
     }
+}
+
+// A level played again after its win (from the levels screen, or `sim --levels`) keeps the stored
+// next level; only the stored level's own win moves it on. Each win keeps the level's best.
+TEST(Progress, AReplayedLevelKeepsTheStoredNextLevel) {
+    struct Case {
+        int storedCountry, storedLevel, played; // played: scene index, country * 5 + level
+        int nextCountry, nextLevel;
+    } cases[] = {
+        {0, 3, 2, 0, 3},  // an earlier level of the country: its win would have stored 0-3 again
+        {1, 1, 5, 1, 1},  // the last level of the country before: it would have stored 1-1 again
+        {0, 5, 1, 0, 5},  // the first level: it would have stored 0-2, a step back
+        {0, 2, 4, 0, 2},  // a level ahead of the stored one does not skip there
+        {0, 3, 3, 0, 4},  // the stored level itself advances
+        {0, 5, 5, 1, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.storedCountry) + "-" + std::to_string(k.storedLevel) + " playing scene " +
+                     std::to_string(k.played));
+        FlowWorld f;
+        FlowWorld::store(k.storedCountry, k.storedLevel);
+        f.startLevel(k.played);
+        f.w.seconds(1.0);
+        f.lm().GameWin();
+        EXPECT_EQ(FlowWorld::storedCountry(), k.nextCountry);
+        EXPECT_EQ(FlowWorld::storedLevel(), k.nextLevel);
+        const auto best = LevelRecords::best((k.played - 1) / 5, (k.played - 1) % 5 + 1);
+        ASSERT_TRUE(best.has_value());
+        EXPECT_EQ(best->stars, 3); // a win has crossed: the slider runs to its end
+    }
+}
+
+TEST(Progress, TheBestStarsAndTimeAreKeptAndShown) {
+    FlowWorld f;
+    FlowWorld::store(0, 2);
+    struct Run {
+        double seconds;
+        bool best;
+        float storedTime;
+    } runs[] = {{4.0, true, 4}, {6.0, false, 4}, {2.5, true, 2.5f}};
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.seconds);
+        f.startLevel(2);
+        f.w.seconds(r.seconds);
+        f.lm().GameWin();
+        EXPECT_EQ(f.ui().winWasBest(), r.best);
+        f.w.seconds(3.1);
+        ASSERT_TRUE(f.shown("Canvas/WinPanal"));
+        EXPECT_EQ(f.shown("Canvas/WinPanal/Card/NewBest"), r.best);
+        for (int i = 1; i <= 3; ++i) {
+            const Image* star = f.w.get<Image>("Canvas/WinPanal/Card/Star" + std::to_string(i));
+            ASSERT_NE(star, nullptr);
+            EXPECT_EQ(star->sprite.path(), "sprites/star_filled.png");
+        }
+        const auto best = LevelRecords::best(0, 2);
+        ASSERT_TRUE(best.has_value());
+        EXPECT_EQ(best->stars, 3);
+        EXPECT_NEAR(best->seconds, r.storedTime, 0.05);
+    }
+    // A fail records nothing; a level never won has no record.
+    EXPECT_FALSE(LevelRecords::best(0, 3).has_value());
 }
 
 TEST(Progress, SurvivesARestartInTheDataFolder) {
