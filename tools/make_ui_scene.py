@@ -163,6 +163,29 @@ def pill(doc, parent, name, spr, pos, size, caption, calls, caption_size=56, ico
     return b
 
 
+def panel_keys(main=None, back=None, quit_key=False):
+    """Enter / A press `main`, Escape / B press `back`; quit_key lets Q end the game from here."""
+    c = {"type": "PanelKeys"}
+    if main is not None:
+        c["main"] = cref(main, "Button")
+    if back is not None:
+        c["back"] = cref(back, "Button")
+    if quit_key:
+        c["quitKey"] = True
+    return c
+
+
+def volume_slider(doc, parent, name, pos, width, on_change):
+    """A bar the finger drags from 0 to 1."""
+    s = doc.obj(name, parent, pos=pos, comps=[rect((width, 64)), image(color=CLEAR)])
+    doc.obj("Back", s, comps=[stretch(), image("progress_back", kind="Sliced", raycast=False)])
+    fill = doc.obj("Fill", s, comps=[stretch(), image("progress_fill", kind="Filled", method="Horizontal",
+                                                      raycast=False, fill=1)])
+    s["components"].append({"type": "Slider", "minValue": 0, "maxValue": 1, "value": 1, "interactable": True,
+                            "fillImage": cref(fill, "Image"), "onValueChanged": [on_change]})
+    return s
+
+
 def dim(doc, parent, name, active=False):
     """A full-screen dark layer that also keeps the finger off what lies below."""
     return doc.obj(name, parent, active=active, comps=[stretch(), image(color=DIM)])
@@ -199,9 +222,10 @@ def write_package():
     ads = d.obj("AdsManager", root)
     ab = d.obj("ABTestingManager", root)
     sm = d.obj("SettingManager", root)
-    canvas = d.obj("PackageCanvas", root, comps=[{"type": "Canvas", "sortingOrder": 100}])
+    canvas = d.obj("PackageCanvas", root, comps=[{"type": "Canvas", "sortingOrder": 100, "expand": True}])
 
-    video = d.obj("Video", canvas, active=False, comps=[stretch(), image(color=[0.04, 0.05, 0.08, 0.96])])
+    # Opaque: a panel under it showing through put text on text.
+    video = d.obj("Video", canvas, active=False, comps=[stretch(), image(color=[0.04, 0.05, 0.08, 1])])
     title = label(d, video, "Advertisement", 64, pos=(0, 200), box=(900, 120), name="Title")
     icon(d, video, "icon_video", 220, pos=(0, 0), name="Picture")
     count = label(d, video, "5", 120, pos=(0, -220), box=(400, 160), color=GOLD, name="Countdown")
@@ -209,6 +233,7 @@ def write_package():
                   comps=[rect((110, 110), amin=(1, 1), pivot=(0.5, 0.5)), image("button_grey", kind="Sliced"),
                          button(call(ads, "AdsManager", "CloseVideo"))])
     label(d, close, "X", 56, box=(110, 110))
+    video["components"].append(panel_keys(back=close))
 
     panel = d.obj("SettingsPanel", canvas, active=False, comps=[stretch(), image(color=DIM)])
     c = card(d, panel, (820, 640))
@@ -223,6 +248,8 @@ def write_package():
                    comps=[rect((360, 120)), image("button_grey", kind="Sliced"),
                           button(call(sm, "SettingManager", "Hide"))])
     label(d, pclose, "CLOSE", 50, box=(340, 120))
+    # The street holds still while the player reads it.
+    panel["components"] += [{"type": "TimeHold"}, panel_keys(main=pclose, back=pclose)]
 
     policy = {"asset": "data/publisher_policy.json"}
     root["components"] = [{"type": "QuillopManager", "adsManager": cref(ads, "AdsManager"),
@@ -240,7 +267,9 @@ def write_package():
 
 def write_boot():
     d = Doc()
-    canvas = d.obj("Canvas", comps=[{"type": "Canvas"}])
+    # The whole 1080 x 1920 reference fits any window: a narrow phone or a landscape window gets
+    # more room around the layout instead of controls pushed into each other.
+    canvas = d.obj("Canvas", comps=[{"type": "Canvas", "expand": True}])
     d.obj("Background", canvas, comps=[stretch(), image(color=SKY, raycast=False)])
     d.obj("Road", canvas, comps=[rect((0, 520), amin=(0, 0), amax=(1, 0), pivot=(0.5, 0)),
                                  image(color=[0.27, 0.29, 0.34, 1], raycast=False)])
@@ -274,10 +303,11 @@ def write_ui(with_steering):
     mgr = d.obj("UIManager")
     sound = d.obj("SoundSetting")
     unlock_mgr = d.obj("CharecterUnlock")
-    music = d.obj("BgMusic", comps=[{"type": "AudioSource", "clip": "music", "playOnAwake": True, "loop": True,
+    # Started by the interface at level start when the switch is on, never on awake.
+    music = d.obj("BgMusic", comps=[{"type": "AudioSource", "clip": "music", "playOnAwake": False, "loop": True,
                                      "music": True, "volume": 0.6}])
     steering = d.obj("TapContorls") if with_steering else None
-    canvas = d.obj("Canvas", comps=[{"type": "Canvas"}])
+    canvas = d.obj("Canvas", comps=[{"type": "Canvas", "expand": True}])
     UI = lambda op: call(mgr, "UIManager", op)  # noqa: E731
 
     # Title banner shown until play begins.
@@ -302,6 +332,14 @@ def write_ui(with_steering):
                                image("panel_dark", kind="Sliced", color=[1, 1, 1, 0.7], raycast=False)])
     icon(d, combo_image, "icon_lightning", 64, pos=(-62, 0), color=GOLD)
     combo_label = label(d, combo_image, "00", 54, pos=(30, 0), box=(130, 80), name="ComboLabel")
+    # One small badge per boost taken, under the combo counter, for as long as the level runs.
+    boosts = d.obj("Boosts", coin_panal, pos=(-40, -270), comps=[rect((300, 90), amin=(1, 1), pivot=(1, 1))])
+    boost_icons = {}
+    for i, (name, spr) in enumerate((("SlowCars", "icon_clock"), ("Faster", "icon_lightning"), ("Drone", "icon_drone"))):
+        b = d.obj(name, boosts, pos=(-45 - i * 100, 0), active=False,
+                  comps=[rect((90, 90), amin=(1, 0.5)), image("circle", color=[0.2, 0.55, 0.95, 0.92], raycast=False)])
+        icon(d, b, spr, 60, color=WHITE)
+        boost_icons[name] = b
 
     # Level strip (map-and-bonus variant): in the top bar between the settings button and the
     # coin counter, over the sky rather than the street, and gone once play starts.
@@ -331,12 +369,12 @@ def write_ui(with_steering):
     steer = (lambda op: call(steering, "TapContorls", op)) if steering else None
     back = d.obj("Back", tap_control, pos=(40, 40),
                  comps=[rect((330, 280), amin=(0, 0), pivot=(0, 0)), image("button_orange", kind="Sliced")]
-                 + ([hold([steer("GoRight")], [steer("DontMove")])] if steer else []))
+                 + ([hold([steer("GoRight"), UI("StartPlay")], [steer("DontMove")])] if steer else []))
     icon(d, back, "icon_arrow_right", 120, pos=(0, 30), rot=270)
     label(d, back, "BACK", 54, pos=(0, -70), box=(300, 80))
     fwd = d.obj("Forward", tap_control, pos=(-40, 40),
                 comps=[rect((330, 280), amin=(1, 0), pivot=(1, 0)), image("button_green", kind="Sliced")]
-                + ([hold([steer("GoLeft")], [steer("DontMove")])] if steer else []))
+                + ([hold([steer("GoLeft"), UI("StartPlay")], [steer("DontMove")])] if steer else []))
     icon(d, fwd, "icon_arrow_right", 120, pos=(0, 30), rot=90)
     label(d, fwd, "GO", 54, pos=(0, -70), box=(300, 80))
 
@@ -353,7 +391,7 @@ def write_ui(with_steering):
     hop = lambda op: call(chiken, "ChikenControlRelay", op)  # noqa: E731
     hf = d.obj("HopForward", chiken, pos=(0, 0),
                comps=[rect((1000, 280), amin=(0.5, 0), pivot=(0.5, 0)), image("button_blue", kind="Sliced"),
-                      hold([hop("StartJump"), hop("FrontJump")], [hop("StopJump")])])
+                      hold([hop("StartJump"), hop("FrontJump"), UI("StartPlay")], [hop("StopJump")])])
     icon(d, hf, "icon_arrow_right", 110, pos=(0, 40), rot=90)
     label(d, hf, "HOP", 64, pos=(0, -70), box=(900, 100))
     chiken["components"].append({"type": "ChikenControlRelay", "steeringControls": [ref(back), ref(fwd), ref(joy)]})
@@ -383,23 +421,26 @@ def write_ui(with_steering):
     label(d, rc, "PICK A BOOST", 70, pos=(0, 380), box=(800, 110), color=INK, shadow=False, name="Title")
     label(d, rc, "watch a short video", 38, pos=(0, 300), box=(800, 70), color=SOFT_INK, shadow=False,
           name="Subtitle")
-    pill(d, rc, "Faster", "button_blue", (0, 150), (720, 160), "FASTER WALK", [UI("GetFasterPlayerReward")],
+    faster = pill(d, rc, "Faster", "button_blue", (0, 150), (720, 160), "FASTER WALK", [UI("GetFasterPlayerReward")],
          icon_name="icon_lightning", video=True)
-    pill(d, rc, "SlowCars", "button_orange", (0, -30), (720, 160), "SLOW CARS", [UI("GetSlowCarsReward")],
+    slow = pill(d, rc, "SlowCars", "button_orange", (0, -30), (720, 160), "SLOW CARS", [UI("GetSlowCarsReward")],
          icon_name="icon_clock", video=True)
     pill(d, rc, "Reward", "button_purple", (0, -210), (720, 160), "WATCH & PLAY", [UI("GetReward")],
          icon_name="icon_check", video=True)
     no = d.obj("NoThanks", rc, pos=(0, -385), comps=[rect((420, 90)), image(color=CLEAR), button(UI("DeactivateRewardPanal"))])
     label(d, no, "No thanks", 44, box=(420, 90), color=SOFT_INK, shadow=False)
+    reward["components"].append(panel_keys(main=slow, back=no))
 
-    # Drone offer (opened by a drone zone during play; the game keeps running behind it).
-    drone = d.obj("DronRewardUI", canvas, pos=(0, 250), active=False, comps=[rect((820, 720)), image("panel", kind="Sliced")])
+    # Drone offer (opened by a drone zone during play; the street holds still behind it). Low
+    # enough to leave the progress bar and its stars in sight.
+    drone = d.obj("DronRewardUI", canvas, pos=(0, 120), active=False, comps=[rect((820, 720)), image("panel", kind="Sliced")])
     label(d, drone, "NEED A DRONE?", 66, pos=(0, 270), box=(760, 100), color=INK, shadow=False, name="Title")
     icon(d, drone, "icon_drone", 220, pos=(0, 90), color=[0.3, 0.45, 0.9, 1])
-    pill(d, drone, "GetDrone", "button_green", (0, -120), (640, 160), "GET DRONE", [UI("GetDronReward")],
+    get_drone = pill(d, drone, "GetDrone", "button_green", (0, -120), (640, 160), "GET DRONE", [UI("GetDronReward")],
          icon_name="icon_drone", video=True)
     dn = d.obj("NoThanks", drone, pos=(0, -270), comps=[rect((420, 90)), image(color=CLEAR), button(UI("DeactivateDronRewardPanal"))])
     label(d, dn, "No thanks", 44, box=(420, 90), color=SOFT_INK, shadow=False)
+    drone["components"] += [{"type": "TimeHold"}, panel_keys(main=get_drone, back=dn)]
 
     # End panels; the unlock panel opens above them in the variant.
     win = dim(d, canvas, "WinPanal")
@@ -418,14 +459,17 @@ def write_ui(with_steering):
                                                       image("panel_dark", kind="Sliced", color=[1, 1, 1, 0.85], raycast=False)])
     icon(d, earned, "coin", 92, pos=(-120, 0))
     win_coin_label = label(d, earned, "000", 72, pos=(50, 0), box=(240, 110), color=GOLD, name="CoinLabel")
-    pill(d, wc, "Next", "button_green", (0, -210), (600, 170), "NEXT", [UI("LoadNextScene")], caption_size=66,
+    next_btn = pill(d, wc, "Next", "button_green", (0, -210), (600, 170), "NEXT", [UI("LoadNextScene")], caption_size=66,
          icon_name="icon_arrow_right")
     lose = dim(d, canvas, "LosePanal")
     lc = card(d, lose, (860, 520), pos=(0, -560))
     label(d, lc, "OUCH! TRY AGAIN", 74, pos=(0, 150), box=(800, 110), color=[0.85, 0.3, 0.25, 1], shadow=False,
           name="Title")
-    pill(d, lc, "Retry", "button_orange", (0, -60), (600, 170), "RETRY", [UI("LoadLevelAgain")], caption_size=66,
-         icon_name="icon_retry")
+    retry = pill(d, lc, "Retry", "button_orange", (0, -60), (600, 170), "RETRY", [UI("LoadLevelAgain")],
+                 caption_size=66, icon_name="icon_retry")
+    win["components"].append(panel_keys(main=next_btn))
+    # Escape opens the pause panel from here; Q ends the game at once, as on the pause panel.
+    lose["components"].append(panel_keys(main=retry, quit_key=True))
 
     unlock = d.obj("UnlockPanal", canvas, pos=(0, 330), active=False, comps=[rect((820, 840)), image("panel", kind="Sliced")])
     label(d, unlock, "NEXT CHARACTER", 58, pos=(0, 360), box=(760, 90), color=INK, shadow=False, name="Title")
@@ -473,17 +517,28 @@ def write_ui(with_steering):
         "lockedSprite": sprite("country_locked"),
     })
 
-    # The game's settings panel with the sound switch.
+    # The game's settings panel: the music switch (the stored "Sound" key), the effects switch,
+    # and a volume for each. The street holds still while it is open.
     settings = dim(d, canvas, "SettingsPanal")
     settings["components"].append({"type": "ObjectSwitch"})
-    sc = card(d, settings, (760, 640))
-    label(d, sc, "SETTINGS", 70, pos=(0, 230), box=(700, 110), color=INK, shadow=False, name="Title")
-    sb = d.obj("SoundButton", sc, pos=(0, 40),
-               comps=[rect((200, 200)), image("button_white", kind="Sliced"), button(call(sound, "SettingsManager", "ChangeSound"))])
-    sound_icon = icon(d, sb, "icon_sound_on", 120, pos=(0, 6), color=INK)
-    label(d, sc, "Sound", 44, pos=(0, -100), box=(400, 70), color=SOFT_INK, shadow=False, name="Caption")
-    pill(d, sc, "Close", "button_red", (0, -220), (360, 120), "CLOSE",
-         [call(settings, "ObjectSwitch", "Deactivate")], caption_size=50)
+    sc = card(d, settings, (860, 900))
+    label(d, sc, "SETTINGS", 70, pos=(0, 350), box=(700, 110), color=INK, shadow=False, name="Title")
+    SM = lambda op: call(sound, "SettingsManager", op)  # noqa: E731
+    rows = {}
+    for name, caption, y, toggle, volume in (("Sound", "MUSIC", 160, "ChangeSound", "MusicVolumeChanged"),
+                                             ("Effects", "EFFECTS", -110, "ChangeEffects", "EffectsVolumeChanged")):
+        b = d.obj(name + "Button", sc, pos=(-270, y),
+                  comps=[rect((170, 170)), image("button_white", kind="Sliced"), button(SM(toggle))])
+        ic = icon(d, b, "icon_sound_on", 104, pos=(0, 6), color=INK)
+        label(d, sc, caption, 44, pos=(110, y + 50), box=(440, 70), color=SOFT_INK, shadow=False, align="MiddleLeft",
+              name=name + "Caption")
+        sl = volume_slider(d, sc, name + "Volume", (110, y - 30), 440, SM(volume))
+        rows[name] = (ic, sl)
+    sound_icon, music_slider = rows["Sound"]
+    effects_icon, effects_slider = rows["Effects"]
+    close_settings = pill(d, sc, "Close", "button_red", (0, -340), (360, 120), "CLOSE",
+                          [call(settings, "ObjectSwitch", "Deactivate")], caption_size=50)
+    settings["components"] += [{"type": "TimeHold"}, panel_keys(main=close_settings, back=close_settings)]
 
     # Components of the root objects, now that every widget has an id.
     mgr["components"] = [{
@@ -510,6 +565,10 @@ def write_ui(with_steering):
         "settingsPanal": ref(settings),
         "rewardPanal": ref(reward),
         "dronRewardUI": ref(drone),
+        "fasterOffer": ref(faster),
+        "slowCarsBoostIcon": ref(boost_icons["SlowCars"]),
+        "fasterBoostIcon": ref(boost_icons["Faster"]),
+        "dronBoostIcon": ref(boost_icons["Drone"]),
         "coinImage": ref(coin_image),
         "levelImage": ref(level_image),
         "MapUI": ref(map_ui),
@@ -532,7 +591,10 @@ def write_ui(with_steering):
     }, {"type": "VibrationMenager"}]
     sound["components"] = [{"type": "SettingsManager", "uIManager": cref(mgr, "UIManager"),
                             "mute": sprite("icon_sound_on"), "unMute": sprite("icon_sound_off"),
-                            "soundIndicator": cref(sound_icon, "Image")}]
+                            "soundIndicator": cref(sound_icon, "Image"),
+                            "effectsIndicator": cref(effects_icon, "Image"),
+                            "musicVolume": cref(music_slider, "Slider"),
+                            "effectsVolume": cref(effects_slider, "Slider")}]
     unlock_mgr["components"] = [{
         "type": "CharecterUnlockManager",
         "charecterUnlockPanal": ref(unlock),

@@ -164,6 +164,7 @@ int playCommand(const Args& args) {
     if (!Audio::openDevice(&err)) Log::warn("no sound: ", err);
     Audio::mixer().setEffectsVolume(config.effectsVolume);
     Audio::mixer().setMusicVolume(config.musicVolume);
+    Audio::mixer().setEffectsOn(config.effects);
     // The window's size is the screen's business unless given; what opened is what is played.
     const glm::ivec2 screen = loop.app().size();
     const auto rec = startRecording(record, "play", session, index, screen);
@@ -181,6 +182,10 @@ int playCommand(const Args& args) {
     // it had before, for the day it is windowed again.
     const Window& window = loop.app().window();
     config.fullscreen = window.fullscreen();
+    // The settings panel's sound choices, as the player left them.
+    config.effects = Audio::mixer().effectsOn();
+    config.effectsVolume = Audio::mixer().effectsVolume();
+    config.musicVolume = Audio::mixer().musicVolume();
     if (!config.fullscreen) {
         config.windowSize = window.size();
         config.windowPosition = window.position();

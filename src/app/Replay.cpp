@@ -40,9 +40,11 @@ uint32_t keyMask(bool before) {
     uint32_t m = 0;
     for (int k = 0; k < int(Key::Count); ++k) {
         const Key key = Key(k);
-        // A frame's readers see a key now and a frame before; that is all there is to keep.
+        // A frame's readers see a key now and a frame before (and a tap within the frame, kept
+        // apart); that is all there is to keep.
         const bool now = Input::keyHeld(key);
-        const bool was = now ? !Input::keyPressed(key) : Input::keyReleased(key);
+        const bool was =
+            now ? !Input::keyPressed(key) : Input::keyReleased(key) && !Input::keyPressed(key);
         if (before ? was : now) m |= 1u << k;
     }
     return m;
@@ -154,6 +156,10 @@ void ReplayRecorder::frame(float dt) {
         j["p"] = {int(Input::pointerHeld()), int(Input::pointerDown()), int(Input::pointerUp()), Input::pointerPosition().x,
                   Input::pointerPosition().y};
     if (const uint32_t k = keyMask(false), kb = keyMask(true); k || kb) j["k"] = {k, kb};
+    uint32_t taps = 0; // keys pressed and let go within the frame
+    for (int k = 0; k < int(Key::Count); ++k)
+        if (Input::keyTapped(Key(k))) taps |= 1u << k;
+    if (taps) j["kt"] = taps;
     if (const uint32_t g = padMask(false), gb = padMask(true); g || gb || Input::padConnected())
         j["g"] = {g, gb, int(Input::padConnected()), Input::padStickX()};
     out_ << j.dump() << '\n';
@@ -218,6 +224,7 @@ std::string readFrame(const nlohmann::json& j, ReplayFrame& f) {
         if (!array(k, 2) || !mask(k[0], f.keys) || !mask(k[1], f.keysBefore))
             return "k: expected [keys now, keys a frame before] as bit masks";
     }
+    if (j.contains("kt") && !mask(j["kt"], f.keyTaps)) return "kt: expected the keys tapped within the frame as a bit mask";
     if (j.contains("g")) {
         const json& g = j["g"];
         if (!array(g, 4) || !mask(g[0], f.pad) || !mask(g[1], f.padBefore) || !flag(g[2], f.padConnected) ||
@@ -322,6 +329,8 @@ std::optional<float> ReplayReader::feed() {
     const bool before = f.up ? !(f.down && !f.held) || f.held : f.held && !f.down;
     Input::setPointer(before, f.pointer);
     Input::beginFrame();
+    for (int i = 0; i < int(Key::Count); ++i)
+        if ((f.keyTaps >> i) & 1u) Input::setKey(Key(i), true);
     for (int i = 0; i < int(Key::Count); ++i) Input::setKey(Key(i), (f.keys >> i) & 1u);
     for (int i = 0; i < int(PadButton::Count); ++i) Input::setPadButton(PadButton(i), (f.pad >> i) & 1u);
     Input::setPad(f.padConnected, f.stick);

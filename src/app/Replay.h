@@ -78,6 +78,7 @@ struct ReplayFrame {
     bool held = false, down = false, up = false; // the window's pointer
     glm::vec2 pointer{0};
     uint32_t keys = 0, keysBefore = 0;
+    uint32_t keyTaps = 0; // keys pressed and released within the frame
     uint32_t pad = 0, padBefore = 0;
     bool padConnected = false;
     float stick = 0;

@@ -79,6 +79,7 @@ void writeWindow(const UserConfig& c, json& j) {
 // Every key the game reads and writes; a new one is one line here (and its field in the header).
 const Key kKeys[] = {
     flag<&UserConfig::fullscreen>("fullscreen"),
+    flag<&UserConfig::effects>("effects"),
     volume<&UserConfig::effectsVolume>("effectsVolume"),
     volume<&UserConfig::musicVolume>("musicVolume"),
     {"window", readWindow, writeWindow},

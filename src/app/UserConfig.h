@@ -1,10 +1,11 @@
 #pragma once
-// The player's desktop preferences: window size and place, full screen, effects and music
-// volumes, in <XDG config folder>/jaywalk/config.json (~/.config/jaywalk/config.json). Progress
-// lives elsewhere (the stored settings in the user data folder, platform/storage/Settings.h), and
-// so does the music on/off switch, the game's own "Sound" key.
+// The player's desktop preferences: window size and place, full screen, the effects switch,
+// effects and music volumes, in <XDG config folder>/jaywalk/config.json
+// (~/.config/jaywalk/config.json). Progress lives elsewhere (the stored settings in the user data
+// folder, platform/storage/Settings.h), and so does the music on/off switch, the game's own "Sound"
+// key.
 //
-//   {"effectsVolume": 1.0, "fullscreen": false, "musicVolume": 0.8,
+//   {"effects": true, "effectsVolume": 1.0, "fullscreen": false, "musicVolume": 0.8,
 //    "window": {"height": 864, "width": 486, "x": 120, "y": 40}}
 //
 // Every key is optional and read on its own: a value of the wrong kind or out of range costs that
@@ -27,6 +28,7 @@ struct UserConfig {
     std::optional<glm::ivec2> windowSize;     // screen units; none: fit the screen
     std::optional<glm::ivec2> windowPosition; // top-left corner; none: centred
     bool fullscreen = false;
+    bool effects = true;     // the effects switch of the settings panel
     float effectsVolume = 1; // 0..1
     float musicVolume = 1;   // 0..1
 

@@ -6,16 +6,17 @@
 
 #include "feedback/FpsViewer.h"
 #include "platform/audio/Audio.h"
-#include "platform/render/gl/HeapWarmup.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
+#include "platform/haptics/Vibration.h"
 #include "platform/input/Input.h"
 #include "platform/render/Font.h"
 #include "platform/render/Overlay.h"
-#include "platform/haptics/Vibration.h"
 #include "platform/render/SceneRender.h"
+#include "platform/render/gl/HeapWarmup.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Joystick.h"
+#include "platform/ui/Panels.h"
 #include "platform/ui/UiDraw.h"
 #include "platform/ui/UiInput.h"
 
@@ -93,9 +94,11 @@ struct HeldControl {
         if (down && !held) {
             if (EventTrigger* t = controlCalling(op)) {
                 held = Ref<EventTrigger>(t);
+                UiInput::showHeld(&t->gameObject(), true);
                 t->onPointerDown.Invoke();
             }
         } else if (!down && held) {
+            UiInput::showHeld(&held->gameObject(), false);
             held->onPointerUp.Invoke();
             held.reset();
         }
@@ -210,19 +213,61 @@ std::shared_ptr<BotHands> WindowLoop::hands() {
     return std::make_shared<WindowHands>(app_.window().sdl());
 }
 
-void mapKeysToControls() {
-    const bool forward = Input::keyHeld(Key::Up) || Input::keyHeld(Key::W) || Input::padHeld(PadButton::South);
-    const bool back = Input::keyHeld(Key::Down) || Input::keyHeld(Key::S) || Input::padHeld(PadButton::East);
-    const bool hop = Input::keyHeld(Key::Space) || Input::padHeld(PadButton::West);
+bool panelTakesBack() {
+    PanelKeys* p = PanelKeys::topmost();
+    return p && p->back;
+}
+
+bool mapKeysToControls() {
+    bool quit = false;
+    // A shown panel takes Enter / A and Escape / B, and covers the controls as it does from a
+    // finger: they let go and take no key until it closes.
+    PanelKeys* panel = PanelKeys::topmost();
+    const bool free = !panel;
+    const bool forward = free && (Input::keyHeld(Key::Up) || Input::keyHeld(Key::W) ||
+                                  Input::padHeld(PadButton::South));
+    const bool back = free && (Input::keyHeld(Key::Down) || Input::keyHeld(Key::S) ||
+                               Input::padHeld(PadButton::East));
+    const bool hop = free && (Input::keyHeld(Key::Space) || Input::padHeld(PadButton::West));
+    // A key pressed and let go within the frame is a tap: its control hears the press and then
+    // the release, as from a finger, instead of nothing at all.
+    const bool forwardTap = free && (Input::keyTapped(Key::Up) || Input::keyTapped(Key::W) ||
+                                     Input::padTapped(PadButton::South));
+    const bool backTap = free && (Input::keyTapped(Key::Down) || Input::keyTapped(Key::S) ||
+                                  Input::padTapped(PadButton::East));
+    const bool hopTap = free && (Input::keyTapped(Key::Space) || Input::padTapped(PadButton::West));
     // Releases first: letting go of one control stops the walk, so Down released and Up pressed
     // in the same frame must end with Up held, whatever order the keys came in.
     HeldControl* controls[] = {&g_forward, &g_back, &g_hop};
     const bool wanted[] = {forward, back, hop};
+    const bool tapped[] = {forwardTap, backTap, hopTap};
     for (int i = 0; i < 3; ++i)
         if (!wanted[i]) controls[i]->update(false);
+    bool anyTap = false;
+    for (int i = 0; i < 3; ++i)
+        if (tapped[i] && !wanted[i]) {
+            controls[i]->update(true);
+            controls[i]->update(false);
+            anyTap = true;
+        }
     for (int i = 0; i < 3; ++i)
         if (wanted[i]) controls[i]->update(true);
-    if (Input::keyPressed(Key::Enter) || Input::padPressed(PadButton::North)) pressTopButton();
+    // A tap's release stopped the walk; a control still held starts it again.
+    if (anyTap)
+        for (int i = 0; i < 3; ++i)
+            if (wanted[i] && controls[i]->held) controls[i]->held->onPointerDown.Invoke();
+    if (panel) {
+        const Ref<PanelKeys> keep(panel);
+        if (Input::keyPressed(Key::Enter) || Input::padPressed(PadButton::South)) {
+            if (Button* b = panel->main.get()) b->Press();
+        } else if (Input::keyPressed(Key::Escape) || Input::padPressed(PadButton::East)) {
+            if (Button* b = panel->back.get()) b->Press();
+        } else if (Input::keyPressed(Key::Q) && panel->quitKey) {
+            quit = true;
+        }
+    } else if (Input::keyPressed(Key::Enter) || Input::padPressed(PadButton::North)) {
+        pressTopButton();
+    }
     float x = Input::padStickX();
     if (Input::keyHeld(Key::Left) || Input::keyHeld(Key::A)) x -= 1;
     if (Input::keyHeld(Key::Right) || Input::keyHeld(Key::D)) x += 1;
@@ -230,6 +275,7 @@ void mapKeysToControls() {
     sticks.clear();
     Engine::get().FindObjectsOfType(sticks);
     for (Joystick* j : sticks) j->setExternal({glm::clamp(x, -1.0f, 1.0f), 0});
+    return quit;
 }
 
 // The pause panel: a dimmed game with two buttons, laid out from the window size.
@@ -251,12 +297,13 @@ void WindowLoop::handlePausePointer() {
 }
 
 // Keys and pad on the pause panel: Up/Down choose, Enter presses the choice, Q quits; the pad's
-// A resumes and its Back quits.
+// A or B resumes and its Back quits.
 void WindowLoop::handlePauseKeys() {
     if (Input::keyPressed(Key::Up) || Input::keyPressed(Key::W)) pauseChoice_ = 0;
     if (Input::keyPressed(Key::Down) || Input::keyPressed(Key::S)) pauseChoice_ = 1;
     if (Input::keyPressed(Key::Q) || Input::padPressed(PadButton::Back)) quit_ = true;
-    else if (Input::padPressed(PadButton::South)) setPaused(false);
+    else if (Input::padPressed(PadButton::South) || Input::padPressed(PadButton::East))
+        setPaused(false);
     else if (Input::keyPressed(Key::Enter)) {
         if (pauseChoice_ == 1) quit_ = true;
         else setPaused(false);
@@ -400,7 +447,9 @@ void WindowLoop::run(long frames, const std::function<void()>& beforeFrame) {
             dt = *d;
         }
         // Escape toggles the pause; losing the window pauses (and a tap resumes).
-        else if (Input::keyPressed(Key::Escape) || Input::padPressed(PadButton::Start)) setPaused(!paused_);
+        else if (Input::padPressed(PadButton::Start) ||
+                 (Input::keyPressed(Key::Escape) && (paused_ || !panelTakesBack())))
+            setPaused(!paused_);
         else if (app_.focusLost()) setPaused(true);
         else if (paused_) {
             handlePausePointer();
@@ -415,7 +464,7 @@ void WindowLoop::run(long frames, const std::function<void()>& beforeFrame) {
         if (RunStats::traceAllocations) RunStats::traceAllocations->store(i == traceFrame);
         const double cpu0 = RunStats::threadCpuSeconds();
         const uint64_t allocs0 = RunStats::allocationCount();
-        if (!paused_) mapKeysToControls();
+        if (!paused_ && mapKeysToControls()) quit_ = true;
         if (!paused_ && options_.record) options_.record->frame(dt);
         if (!paused_) Engine::get().runFrame(dt);
         else Input::reset(); // the game sees nothing of what happens on the pause panel

@@ -24,9 +24,13 @@ class ReplayRecorder;
 class ReplayReader;
 
 // Keys and the gamepad onto the on-screen controls they stand for (Up/W and Down/S hold the tap
-// controls, Space the hop control, Enter presses the button on top, Left/Right the joystick).
-// Runs once a frame before the engine's frame; a replay of a window run does the same.
-void mapKeysToControls();
+// controls, Space the hop control, Enter presses the button on top, Left/Right the joystick);
+// on a shown panel Enter / A press its main button and Escape / B its way back. Runs once a frame
+// before the engine's frame; a replay of a window run does the same. True when a key asked to
+// end the game (Q on a panel that offers it).
+bool mapKeysToControls();
+// The topmost shown panel has a way back of its own, which Escape takes instead of the pause.
+bool panelTakesBack();
 
 class Scene;
 

@@ -19,7 +19,10 @@ int longSide() {
 
 void FpsViewer::Resize() {
     screenLongSide = longSide();
-    boxRect = PixelRect{1, 1, float(screenLongSide / 10), float(screenLongSide / 30)};
+    // Below the top bar's settings button rather than over it: the interface fits its whole
+    // reference in the window, so the button ends above a twelfth of the long side at any size.
+    boxRect = PixelRect{1, float(screenLongSide / 10), float(screenLongSide / 10),
+                        float(screenLongSide / 30)};
     style.fontSize = int(float(screenLongSide) / 36.8f);
     style.color = glm::vec4(1, 1, 1, 1);
 }

@@ -20,19 +20,29 @@ void TapContorls::DeactivateTaptoPlay() {
     if (hand) hand->SetActive(false);
 }
 
+void TapContorls::press() {
+    pushLeft_ = kShortestPush;
+    stopPending_ = false;
+    hintTest();
+}
+
 void TapContorls::GoLeft() {
     goLeft = true;
     goRight = false;
-    hintTest();
+    press();
 }
 
 void TapContorls::GoRight() {
     goLeft = false;
     goRight = true;
-    hintTest();
+    press();
 }
 
 void TapContorls::DontMove() {
+    if (pushLeft_ > 0 && (goLeft || goRight)) {
+        stopPending_ = true;
+        return;
+    }
     goLeft = false;
     goRight = false;
 }
@@ -59,6 +69,12 @@ void TapContorls::FixedUpdate() {
     const float dt = Time::deltaTime();
     if (goLeft) rb->AddForce(f * speed * dt, ForceMode::Impulse);
     if (goRight) rb->AddForce(f * (-speed) * dt, ForceMode::Impulse);
+    pushLeft_ -= dt;
+    if (stopPending_ && pushLeft_ <= 0) {
+        stopPending_ = false;
+        goLeft = false;
+        goRight = false;
+    }
 }
 
 JW_REGISTRATION {

@@ -32,7 +32,14 @@ public:
     void Start() override;
     void FixedUpdate() override;
 
+    // A tap shorter than this still pushes for this long (scaled seconds): a quick click is a
+    // short step, not nothing, whether the frame saw the finger down or not.
+    static constexpr float kShortestPush = 0.1f;
+
 private:
+    float pushLeft_ = 0;       // of the shortest push since the last press
+    bool stopPending_ = false; // let go before the shortest push was over
+    void press();
     void hintTest();
     void DeactivateTaptoPlay();
 };

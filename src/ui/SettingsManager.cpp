@@ -1,10 +1,12 @@
 #include "ui/SettingsManager.h"
 
-#include "platform/audio/SoundEffects.h"
+#include "platform/audio/Audio.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/audio/SoundEffects.h"
 #include "platform/core/Log.h"
 #include "platform/reflect/Reflect.h"
 #include "platform/storage/Settings.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Graphic.h"
 #include "ui/UIManager.h"
 
@@ -24,6 +26,29 @@ void SettingsManager::Start() {
         Settings::SetInt(kSoundKey, 1);
         show(soundIndicator, mute);
     }
+    Mixer& m = Audio::mixer();
+    if (Image* i = effectsIndicator.get()) i->setSprite(m.effectsOn() ? mute : unMute);
+    // The sliders show the mixer's volumes; setting them calls back here with the same values.
+    if (Slider* s = musicVolume.get()) s->setValue(m.musicVolume());
+    if (Slider* s = effectsVolume.get()) s->setValue(m.effectsVolume());
+}
+
+// Effects off silences every effect (the click of this very switch included when turning off);
+// the music and its switch are left alone.
+void SettingsManager::ChangeEffects() {
+    Mixer& m = Audio::mixer();
+    const bool on = !m.effectsOn();
+    m.setEffectsOn(on);
+    if (Image* i = effectsIndicator.get()) i->setSprite(on ? mute : unMute);
+    SoundEffects::Play("click");
+}
+
+void SettingsManager::MusicVolumeChanged() {
+    if (Slider* s = musicVolume.get()) Audio::mixer().setMusicVolume(s->normalizedValue());
+}
+
+void SettingsManager::EffectsVolumeChanged() {
+    if (Slider* s = effectsVolume.get()) Audio::mixer().setEffectsVolume(s->normalizedValue());
 }
 
 void SettingsManager::ChangeSound() {
@@ -51,7 +76,13 @@ JW_REGISTRATION {
         .field("mute", &SettingsManager::mute)
         .field("unMute", &SettingsManager::unMute)
         .field("soundIndicator", &SettingsManager::soundIndicator)
-        .op("ChangeSound", &SettingsManager::ChangeSound);
+        .field("effectsIndicator", &SettingsManager::effectsIndicator)
+        .field("musicVolume", &SettingsManager::musicVolume)
+        .field("effectsVolume", &SettingsManager::effectsVolume)
+        .op("ChangeSound", &SettingsManager::ChangeSound)
+        .op("ChangeEffects", &SettingsManager::ChangeEffects)
+        .op("MusicVolumeChanged", &SettingsManager::MusicVolumeChanged)
+        .op("EffectsVolumeChanged", &SettingsManager::EffectsVolumeChanged);
 }
 
 } // namespace jw

@@ -21,6 +21,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Joystick.h"
+#include "player/ChikenMove.h"
 #include "player/TapContorls.h"
 #include "ui/CharecterUnlockManager.h"
 
@@ -95,6 +96,14 @@ void UIManager::Rewarded(std::function<void(bool)> then) {
     guarded(false);
 }
 
+// An offer whose button can never work is not made: with no video ever ready, its buttons did
+// nothing and only "No thanks" closed it.
+bool UIManager::videosOffered() const {
+    QuillopManager* q = QuillopManager::instance.get();
+    AdsManager* ads = q ? q->adsManager.get() : nullptr;
+    return ads && ads->IsRewardedReady();
+}
+
 // [SECTION] Level start
 
 void UIManager::Start() {
@@ -102,21 +111,26 @@ void UIManager::Start() {
     if (variantOn()) LevelShowSetUp();
     setActive(tapControl, true, "tapControl");
     const int i = SceneManager::activeSceneIndex();
+    const bool droneLevel =
+        std::find(dronAdBuildIndex.begin(), dronAdBuildIndex.end(), i) != dronAdBuildIndex.end();
     if (i == 1) {
         setActive(hand, true, "hand");
-    } else if (std::find(dronAdBuildIndex.begin(), dronAdBuildIndex.end(), i) == dronAdBuildIndex.end()) {
+    } else if (!droneLevel && videosOffered()) {
         setActive(taptoplay, false, "taptoplay");
         ActivateRewardPanal();
     }
+    // Nobody walks on a hop level: a faster walk would be a video for nothing.
+    if (SceneObject* f = fasterOffer.get()) f->SetActive(!FindObjectOfType<ChikenMove>());
     normalTime();
     StartDitaction();
-    if (Settings::HasKey("Sound")) {
-        AudioSource* music = bgMusic.get();
-        const int v = Settings::GetInt("Sound", 1);
-        if (!music) Log::warnOnce("UIManager.bgMusic", "UIManager: bgMusic is not set");
-        else if (v == 1 && !music->isPlaying()) music->Play();
-        else if (v != 1 && music->isPlaying()) music->Stop();
-    }
+    // The music waits for this (it does not play on awake): started on awake and stopped here, a
+    // few milliseconds of it played at every level start with the music switched off. A missing
+    // key is the switch's default, on, which the sound setting writes this same frame.
+    AudioSource* music = bgMusic.get();
+    const int v = Settings::GetInt("Sound", 1);
+    if (!music) Log::warnOnce("UIManager.bgMusic", "UIManager: bgMusic is not set");
+    else if (v == 1 && !music->isPlaying()) music->Play();
+    else if (v != 1 && music->isPlaying()) music->Stop();
 }
 
 void UIManager::LevelShowSetUp() {
@@ -146,17 +160,24 @@ void UIManager::UpdateComboUI(int comboNumber) {
 
 void UIManager::TapToPlay() {
     SoundEffects::Play("click");
-    Interstitial([this] {
-        setActive(taptoplay, false, "taptoplay");
-        // The hand points at the hint's control: it goes with the hint, as the steering's own
-        // hint test does (which finds the hint already gone once this has run). The level strip
-        // is the level's introduction and would cover the street during play.
-        if (SceneObject* h = hand.get()) h->SetActive(false);
-        if (SceneObject* s = countryLevelIndicatorPanle.get()) s->SetActive(false);
-        if (Slider* s = positionSlider.get()) s->gameObject().SetActive(true);
-        setActive(coinImage, true, "coinImage");
-        setActive(levelImage, false, "levelImage");
-    });
+    Interstitial([this] { StartPlay(); });
+}
+
+// Play starts the same way whatever starts it: the tap-to-play button (after its interstitial),
+// the first press of a steering or hop control (bound to their pointer-down), a key holding one
+// of them, or the joystick. Starting by GO used to leave the HUD hidden and the title over the
+// finish for the whole level.
+void UIManager::StartPlay() {
+    if (playStarted_) return;
+    playStarted_ = true;
+    setActive(taptoplay, false, "taptoplay");
+    // The hand points at the hint's control: it goes with the hint. The level strip is the
+    // level's introduction and would cover the street during play.
+    if (SceneObject* h = hand.get()) h->SetActive(false);
+    if (SceneObject* s = countryLevelIndicatorPanle.get()) s->SetActive(false);
+    if (Slider* s = positionSlider.get()) s->gameObject().SetActive(true);
+    setActive(coinImage, true, "coinImage");
+    setActive(levelImage, false, "levelImage");
 }
 
 void UIManager::Settings() {
@@ -188,6 +209,7 @@ void UIManager::GetFasterPlayerReward() {
         if (!ok) return;
         DeactivateRewardPanal();
         if (LevelManager* lm = level("GetFasterPlayerReward")) lm->FastarPlayer();
+        if (SceneObject* b = fasterBoostIcon.get()) b->SetActive(true);
     });
 }
 
@@ -197,6 +219,7 @@ void UIManager::GetSlowCarsReward() {
         if (!ok) return;
         DeactivateRewardPanal();
         if (LevelManager* lm = level("GetSlowCarsReward")) lm->SlowCars();
+        if (SceneObject* b = slowCarsBoostIcon.get()) b->SetActive(true);
     });
 }
 
@@ -210,7 +233,15 @@ void UIManager::GetReward() {
     });
 }
 
-void UIManager::ActivateDronRewardPanal() { setActive(dronRewardUI, true, "dronRewardUI"); }
+void UIManager::ActivateDronRewardPanal() {
+    if (videosOffered()) {
+        setActive(dronRewardUI, true, "dronRewardUI");
+        return;
+    }
+    // No video could ever play: the offer is declined unseen, which lets the zone go as a
+    // decline does (its walls would otherwise pen the player in for good).
+    if (LevelManager* lm = level("ActivateDronRewardPanal")) lm->OnVideoAdActivate.Invoke();
+}
 
 void UIManager::GetDronReward() {
     SoundEffects::Play("click");
@@ -218,6 +249,7 @@ void UIManager::GetDronReward() {
         if (!ok) return;
         setActive(dronRewardUI, false, "dronRewardUI");
         if (LevelManager* lm = level("GetDronReward")) lm->GiveDronReward();
+        if (SceneObject* b = dronBoostIcon.get()) b->SetActive(true);
     });
 }
 
@@ -398,7 +430,12 @@ void UIManager::StartDitaction() {
     clampMovementUnit = totalDistance / 100;
 }
 
-void UIManager::Update() { PositionUpdate(); }
+void UIManager::Update() {
+    // The joystick has no press of its own to bind: its first push starts play.
+    Joystick* j = playStarted_ ? nullptr : joystick.get();
+    if (j && j->isActiveAndEnabled() && j->Horizontal() != 0) StartPlay();
+    PositionUpdate();
+}
 
 void UIManager::PositionUpdate() {
     Transform* p = player.get();
@@ -467,6 +504,10 @@ JW_REGISTRATION {
         .field("settingsPanal", &UIManager::settingsPanal)
         .field("rewardPanal", &UIManager::rewardPanal)
         .field("dronRewardUI", &UIManager::dronRewardUI)
+        .field("fasterOffer", &UIManager::fasterOffer)
+        .field("slowCarsBoostIcon", &UIManager::slowCarsBoostIcon)
+        .field("fasterBoostIcon", &UIManager::fasterBoostIcon)
+        .field("dronBoostIcon", &UIManager::dronBoostIcon)
         .field("coinImage", &UIManager::coinImage)
         .field("levelImage", &UIManager::levelImage)
         .field("MapUI", &UIManager::MapUI)
@@ -497,6 +538,7 @@ JW_REGISTRATION {
         .op("ActivateRewardPanal", &UIManager::ActivateRewardPanal)
         .op("ActivateDronRewardPanal", &UIManager::ActivateDronRewardPanal)
         .op("TapToPlay", &UIManager::TapToPlay)
+        .op("StartPlay", &UIManager::StartPlay)
         .op("Settings", &UIManager::Settings)
         .op("LoadNextScene", &UIManager::LoadNextScene)
         .op("LoadLevelAgain", &UIManager::LoadLevelAgain)

@@ -10,7 +10,9 @@
 // | start, other levels not in dronAdBuild..| rewardPanal                          | taptoplay, tapControl      |
 // | start, levels in dronAdBuildIndex       | tapControl, taptoplay                |                            |
 // | start offer closed                      | taptoplay, tapControl                | rewardPanal                |
-// | tap to play (after the interstitial)    | progress slider, coinImage           | taptoplay, hand, levelImage|
+// | play starts (tap to play after the      | progress slider, coinImage           | taptoplay, hand, levelImage|
+// | interstitial, or the first steering,    |                                      |                            |
+// | hop or joystick press)                  |                                      |                            |
 // |                                         |                                      | level strip                |
 // | drone trigger reached                   | dronRewardUI                         |                            |
 // | level end (win or lose call)            |                                      | joystick, chikenControl,   |
@@ -69,6 +71,10 @@ public:
     Ref<SceneObject> settingsPanal;
     Ref<SceneObject> rewardPanal;
     Ref<SceneObject> dronRewardUI;
+    Ref<SceneObject> fasterOffer;       // the start offer's faster-walk button (no use to a hopper)
+    Ref<SceneObject> slowCarsBoostIcon; // small badges shown while a boost is on
+    Ref<SceneObject> fasterBoostIcon;
+    Ref<SceneObject> dronBoostIcon;
     Ref<SceneObject> coinImage;
     Ref<SceneObject> levelImage;
     Ref<SceneObject> MapUI;
@@ -107,6 +113,7 @@ public:
     void ActivateRewardPanal();
     void ActivateDronRewardPanal();
     void TapToPlay();
+    void StartPlay(); // the hints go and the HUD comes up, once, however play starts
     void Settings();
     void LoadNextScene();
     void LoadLevelAgain();
@@ -141,6 +148,7 @@ private:
     void Interstitial(std::function<void()> then);
     void Rewarded(std::function<void(bool)> then);
     bool variantOn();
+    bool videosOffered() const; // false with no video ever ready (--ads none): no offer is made
     void endTimer(float seconds, bool win);
     float endTimer_ = 0; // the end panels' delay, run down by a tween
     double startedAt_ = 0;
@@ -154,6 +162,7 @@ private:
     // The level (country, 1..5) the active scene is: the stored level when it is that scene,
     // else the first entry of the progression naming it; false for a scene it does not list.
     bool activeLevel(int& country, int& level) const;
+    bool playStarted_ = false;
 };
 
 // "000" and "00": decimal, zero-padded to a minimum width.

@@ -35,7 +35,7 @@ TEST(BotPanels, AfterDecliningTheDroneTheWalkerWalksOn) {
         TestWorld w;
         Settings::openInMemory();
         PublisherConfig::reset();
-        PublisherConfig::ads = AdsMode::None;
+        PublisherConfig::ads = AdsMode::Instant; // the offer is made only when a video could play
         Random::InitState(3);
         UiInput::reset();
         BotOptions o;

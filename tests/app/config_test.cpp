@@ -41,6 +41,7 @@ TEST(UserConfig, RoundTripThroughANewFolder) {
     c.fullscreen = true;
     c.effectsVolume = 0.25f;
     c.musicVolume = 0;
+    c.effects = false;
     std::string err;
     ASSERT_TRUE(c.save(path, &err)) << err;
     EXPECT_EQ(UserConfig::load(path), c);
@@ -85,6 +86,7 @@ TEST(UserConfig, AFileThatIsNoObjectIsMovedAsideUnderAUniqueName) {
 TEST(UserConfig, OneBadValueCostsOnlyItsKey) {
     const std::pair<const char*, const char*> bad[] = {
         {"fullscreen", "1"},
+        {"effects", "\"off\""},
         {"effectsVolume", "1.5"},
         {"effectsVolume", "\"loud\""},
         {"window", R"({"width": 500})"},
@@ -197,6 +199,16 @@ TEST(UserConfig, TheGameRemembersTheWindowAndFullScreen) {
     const UserConfig back = play("--windowed");
     EXPECT_FALSE(back.fullscreen);
     EXPECT_EQ(back.windowSize, glm::ivec2(300, 500));
+    // The settings panel's sound choices go through the mixer and come back as they were.
+    UserConfig sound = back;
+    sound.effects = false;
+    sound.effectsVolume = 0.5f;
+    sound.musicVolume = 0.25f;
+    ASSERT_TRUE(sound.save(d.path() + "/jaywalk/config.json"));
+    const UserConfig kept = play("");
+    EXPECT_FALSE(kept.effects);
+    EXPECT_FLOAT_EQ(kept.effectsVolume, 0.5f);
+    EXPECT_FLOAT_EQ(kept.musicVolume, 0.25f);
 }
 
 } // namespace

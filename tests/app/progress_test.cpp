@@ -93,7 +93,7 @@ TEST(ProgressKill, AWriterKilledAtEachWriteLeavesTheOldOrTheNewState) {
     const std::string seed = R"({"CurrentCharecterFill": 0.99, "LastLevelPlayed_V2": 5})";
     // The win's advance and the meter's credit are one write: "1-1 0 0.99" is never stored.
     // Each win's coins are in the meter from the same write as its advance.
-    const std::vector<std::string> states = {"0-5 0 0.99", "1-1 1 0.00", "1-2 1 0.13"};
+    const std::vector<std::string> states = {"0-5 0 0.99", "1-1 1 0.00", "1-2 1 0.17"};
     const std::string args =
         "sim --count 2 --bot --ads instant --ab MapAndBonus=on --quiet --data-dir ";
     size_t reached = 0;
@@ -186,7 +186,7 @@ TEST(ProgressSave, AFailedSaveIsReportedAndNotClaimed) {
     const Outcome ok = jaywalk(args);
     EXPECT_EQ(ok.code, 0) << ok.err;
     EXPECT_EQ(lastLine(ok.out), R"({"next":"1-1","scene":6})");
-    EXPECT_EQ(progressIn(file), "1-1 0 0.25"); // the win's coins are in the meter with it
+    EXPECT_EQ(progressIn(file), "1-1 0 0.50"); // the win's coins are in the meter with it
 }
 
 // Warnings reach stderr unless --quiet; stdout keeps only the result lines.

@@ -91,8 +91,11 @@ TEST(Replay, AReplayThatCannotMatchIsRefusedInOneLine) {
     const size_t versionAt = header.find("\"version\":\"");
     ASSERT_NE(versionAt, std::string::npos);
     const std::string version = header.substr(versionAt, header.find('"', versionAt + 11) + 1 - versionAt);
-    // The first press (tap to play), left out: everything after it happens differently.
-    const size_t firstUi = body.find(",\"ui\":");
+    // The first press of GO (the press before it is tap to play, which GO would stand in for),
+    // left out: everything after it happens differently.
+    const size_t tapToPlay = body.find(",\"ui\":");
+    ASSERT_NE(tapToPlay, std::string::npos);
+    const size_t firstUi = body.find(",\"ui\":", tapToPlay + 1);
     ASSERT_NE(firstUi, std::string::npos);
     // Half way, moved off a line's end if it falls on one, so that the cut is inside a line.
     size_t half = body.size() / 2;

@@ -113,7 +113,7 @@ TEST(FpsViewer, SizedToTheLongSide) {
         w.load(kFps);
         auto* f = w.get<FpsViewer>("Fps");
         EXPECT_EQ(f->boxRect.x, 1);
-        EXPECT_EQ(f->boxRect.y, 1);
+        EXPECT_EQ(f->boxRect.y, c.w) << "below the settings button";
         EXPECT_EQ(f->boxRect.w, c.w);
         EXPECT_EQ(f->boxRect.h, c.h);
         EXPECT_EQ(f->style.fontSize, c.font);

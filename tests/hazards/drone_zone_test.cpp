@@ -1,5 +1,5 @@
 // The drone offer zone with the real level manager and interface scene: the offer opens at
-// once, the zone's colliders come on half a second later, and every OnVideoAdActivate (any
+// once, the zone's colliders come on half a second of play later, and every OnVideoAdActivate (any
 // boost offer closing) switches the zone off for good.
 
 #include "hazards/DronTrigger.h"
@@ -41,6 +41,12 @@ struct Zone {
         w.frames(2);
     }
     bool on(const char* name) { return w.find(name)->activeSelf(); }
+    // The offer holds the street while it is open; this puts it away unanswered (the zone stays),
+    // so that play time runs again.
+    void putOfferAway() {
+        UIManager* ui = lm ? lm->uiManger.get() : nullptr;
+        if (ui && ui->dronRewardUI) ui->dronRewardUI->SetActive(false);
+    }
     bool offerShown() {
         UIManager* ui = lm ? lm->uiManger.get() : nullptr;
         return ui && ui->dronRewardUI && ui->dronRewardUI->activeSelf();
@@ -56,6 +62,9 @@ TEST(DronTrigger, OfferAtOnceCollidersHalfASecondLater) {
 
     z.put("Walker", 0); // two frames: the contact came in the first or second
     EXPECT_TRUE(z.offerShown());
+    z.w.seconds(1);
+    EXPECT_FALSE(z.on("Front")) << "no play time passes while the offer is open";
+    z.putOfferAway();
     z.w.seconds(0.4);
     EXPECT_FALSE(z.on("Front"));
     EXPECT_FALSE(z.on("Back"));
@@ -104,9 +113,11 @@ TEST(DronTrigger, ZoneSwitchedOffDuringTheDelayLeavesTheCollidersOff) {
 TEST(DronTrigger, WalkingInTwiceStartsTwoDelays) {
     Zone z;
     z.put("Walker", 0);
+    z.putOfferAway();
     z.put("Walker", 20);
     z.w.seconds(0.2);
     z.put("Walker", 0); // second entry about 0.27 s after the first
+    z.putOfferAway();
     z.w.seconds(0.25);  // first delay has run out, the second has not
     ASSERT_TRUE(z.on("Front"));
     z.w.find("Front")->SetActive(false);

@@ -66,7 +66,27 @@ TEST(TapSteering, NeverBothDirections) {
     EXPECT_TRUE(s.tap->goLeft);
     EXPECT_FALSE(s.tap->goRight);
     s.tap->DontMove();
+    s.w.seconds(TapContorls::kShortestPush + 0.05);
     EXPECT_FALSE(s.tap->goLeft || s.tap->goRight);
+}
+
+// A press let go at once (both in one frame, or a click quicker than a physics step) is a short
+// push of the shortest length, not nothing; a longer hold stops when it is let go.
+TEST(TapSteering, AQuickTapIsAShortPush) {
+    struct Case {
+        double heldSeconds;
+        double pushedSeconds;
+    } cases[] = {{0, TapContorls::kShortestPush}, {0.3, 0.3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.heldSeconds);
+        Steer s;
+        s.tap->GoLeft();
+        if (c.heldSeconds > 0) s.w.seconds(c.heldSeconds);
+        s.tap->DontMove();
+        s.w.seconds(0.5);
+        EXPECT_FALSE(s.tap->goLeft);
+        EXPECT_NEAR(s.body->velocity().x, 10.0 / 2.0 * c.pushedSeconds, 0.06);
+    }
 }
 
 TEST(TapSteering, FirstPressHidesTheHints) {

@@ -9,6 +9,7 @@
 #include "platform/publisher/QuillopManager.h"
 #include "platform/tween/Tween.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/RectTransform.h"
 #include "player/TapContorls.h"
 #include "ui/CharecterUnlockManager.h"
 #include "ui/MapUiManager.h"
@@ -72,20 +73,22 @@ TEST(Offers, StartBoostButtonsActOnlyOnARewardedAnswerOfTrue) {
         int events;       // OnVideoAdActivate
         float speedTimes; // steering force afterwards
     } cases[] = {
-        {"Faster", true, true, 1, 1.5f},  {"Faster", false, false, 0, 1},
-        {"SlowCars", true, true, 1, 1},   {"SlowCars", false, false, 0, 1},
-        {"Reward", true, true, 0, 1},     {"Reward", false, false, 0, 1},
-        {"NoThanks", true, true, 1, 1},   {"NoThanks", false, true, 1, 1}, // no video at all
+        {"Faster", true, true, 1, 1.5f}, {"Faster", false, false, 0, 1},
+        {"SlowCars", true, true, 1, 1},  {"SlowCars", false, false, 0, 1},
+        {"Reward", true, true, 0, 1},    {"Reward", false, false, 0, 1},
+        {"NoThanks", true, true, 1, 1},  {"NoThanks", false, true, 1, 1}, // no video asked for
     };
     for (const Case& k : cases) {
         FlowWorld f;
-        PublisherConfig::ads = k.answer ? AdsMode::Instant : AdsMode::None;
+        // A false answer: the video is closed before its end.
+        PublisherConfig::ads = k.answer ? AdsMode::Instant : AdsMode::Video;
         f.startLevel(2);
         int events = 0;
         f.lm().OnVideoAdActivate.AddListener([&] { ++events; });
         TapContorls& tap = *f.w.get<TapContorls>("TapContorls");
         const float speed = tap.Speed();
         ASSERT_TRUE(UiInput::tap(std::string("Canvas/RewardPanal/Card/") + k.button)) << k.button;
+        if (!k.answer) UiInput::tap("QuillopManager/PackageCanvas/Video/Close");
         const std::string what = std::string(k.button) + (k.answer ? " true" : " false");
         EXPECT_EQ(!f.shown("Canvas/RewardPanal"), k.closed) << what;
         EXPECT_EQ(f.shown("Canvas/TapToPlay"), k.closed) << what;
@@ -107,7 +110,7 @@ TEST(Offers, DroneOffer) {
     };
     for (const Case& k : cases) {
         FlowWorld f;
-        PublisherConfig::ads = k.answer ? AdsMode::Instant : AdsMode::None;
+        PublisherConfig::ads = k.answer ? AdsMode::Instant : AdsMode::Video;
         f.startLevel(4);
         f.w.seconds(1.1);
         int events = 0;
@@ -115,10 +118,63 @@ TEST(Offers, DroneOffer) {
         f.lm().uiManger->ActivateDronRewardPanal();
         ASSERT_TRUE(f.shown("Canvas/DronRewardUI"));
         ASSERT_TRUE(UiInput::tap(std::string("Canvas/DronRewardUI/") + k.button));
+        if (!k.answer) UiInput::tap("QuillopManager/PackageCanvas/Video/Close");
         EXPECT_EQ(!f.shown("Canvas/DronRewardUI"), k.closed) << k.button << k.answer;
         EXPECT_EQ(f.shown("DroneTrigger"), k.drone) << k.button << k.answer;
         // GiveDronReward fires once, the panel's close adds nothing: one event per way out.
         EXPECT_EQ(events, k.events == 2 ? 1 : k.events) << k.button << k.answer;
+    }
+}
+
+// Offers are made only where they can help: with no video ever ready (--ads none) their buttons
+// could do nothing, and nobody walks on a hop level.
+TEST(Offers, NoOfferThatCannotHelp) {
+    {
+        FlowWorld f;
+        PublisherConfig::ads = AdsMode::None;
+        f.startLevel(2);
+        EXPECT_FALSE(f.shown("Canvas/RewardPanal"));
+        EXPECT_TRUE(f.shown("Canvas/TapToPlay"));
+        EXPECT_TRUE(f.shown("Canvas/TapControl"));
+        f.w.seconds(1.1);
+        int events = 0;
+        f.lm().OnVideoAdActivate.AddListener([&] { ++events; });
+        f.lm().uiManger->ActivateDronRewardPanal();
+        EXPECT_FALSE(f.shown("Canvas/DronRewardUI"));
+        EXPECT_EQ(events, 1) << "declined unseen: the zone lets the player on";
+    }
+    std::string hopLevel = kTinyLevel;
+    hopLevel.replace(hopLevel.rfind("]}"), 2,
+                     R"(,{"id":20,"name":"Hopper","components":[{"type":"ChikenMove"}]}]})");
+    for (bool hop : {false, true}) {
+        FlowWorld f(hop ? hopLevel : std::string(kTinyLevel));
+        f.startLevel(2);
+        ASSERT_TRUE(f.shown("Canvas/RewardPanal")) << hop;
+        EXPECT_EQ(f.shown("Canvas/RewardPanal/Card/Faster"), !hop);
+        EXPECT_TRUE(f.shown("Canvas/RewardPanal/Card/SlowCars")) << hop;
+    }
+}
+
+// A boost taken shows its badge for the rest of the level.
+TEST(Offers, ABoostShowsItsBadge) {
+    struct Case {
+        int scene;
+        const char* button;
+        const char* badge;
+    } cases[] = {{2, "Canvas/RewardPanal/Card/Faster", "Faster"},
+                 {2, "Canvas/RewardPanal/Card/SlowCars", "SlowCars"},
+                 {4, "Canvas/DronRewardUI/GetDrone", "Drone"}};
+    for (const Case& k : cases) {
+        FlowWorld f;
+        f.startLevel(k.scene);
+        f.w.seconds(1.1);
+        if (k.scene == 4) f.lm().uiManger->ActivateDronRewardPanal();
+        const std::string badges = "Canvas/CoinPanal/Boosts/";
+        for (const char* b : {"Faster", "SlowCars", "Drone"})
+            EXPECT_FALSE(f.shown(badges + b)) << b;
+        ASSERT_TRUE(UiInput::tap(k.button)) << k.button;
+        for (const char* b : {"Faster", "SlowCars", "Drone"})
+            EXPECT_EQ(f.shown(badges + b), std::string(b) == k.badge) << k.button << " " << b;
     }
 }
 
@@ -130,11 +186,63 @@ TEST(Offers, SettingsControlOpensBothPanels) {
     EXPECT_TRUE(f.shown("QuillopManager/PackageCanvas/SettingsPanel"));
     // The package's panel lies on top: the game's panel stays covered until it closes.
     const glm::vec2 gameClose = *UiInput::centerOf("Canvas/SettingsPanal/Card/Close");
-    EXPECT_EQ(UiInput::hitTest(gameClose)->scene(), &Engine::get().persistentScene());
+    EXPECT_NE(UiInput::hitTest(gameClose), UiInput::findObject("Canvas/SettingsPanal/Card/Close"));
     ASSERT_TRUE(UiInput::tap("QuillopManager/PackageCanvas/SettingsPanel/Card/Close"));
     EXPECT_FALSE(f.shown("QuillopManager/PackageCanvas/SettingsPanel"));
     ASSERT_TRUE(UiInput::tap("Canvas/SettingsPanal/Card/Close"));
     EXPECT_FALSE(f.shown("Canvas/SettingsPanal"));
+}
+
+// The settings panels and the drone offer hold the street: time stands while any is open, and
+// the last to close puts back the time scale and the physics step as they were, or as the game
+// set them meanwhile (the fail slow motion ends on real time).
+TEST(Offers, PanelsHoldTheStreetAndPutTimeBack) {
+    struct Case {
+        const char* what;
+        bool drone;
+        float scale, step;   // when the panel opens
+        bool gameSetsNormal; // the game restores normal time while the panel is open
+        float afterScale, afterStep;
+    } cases[] = {
+        {"settings in slow motion", false, 0.2f, 0.004f, false, 0.2f, 0.004f},
+        {"settings, slow motion ends meanwhile", false, 0.2f, 0.004f, true, 1, 0.02f},
+        {"drone offer", true, 1, 0.02f, false, 1, 0.02f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        FlowWorld f;
+        f.startLevel(k.drone ? 4 : 1);
+        f.w.seconds(1.1);
+        Time::setTimeScale(k.scale);
+        Time::setFixedDeltaTime(k.step);
+        if (k.drone)
+            f.ui().ActivateDronRewardPanal();
+        else
+            f.ui().Settings();
+        f.w.frame();
+        const double clock = Time::time();
+        f.w.seconds(1);
+        EXPECT_EQ(Time::timeScale(), 0);
+        EXPECT_EQ(Time::time(), clock) << "the level's clock moved behind the panel";
+        if (k.gameSetsNormal) f.ui().ResetTimeScale();
+        f.w.frame();
+        EXPECT_EQ(Time::timeScale(), 0);
+        if (k.drone) {
+            ASSERT_TRUE(UiInput::tap("Canvas/DronRewardUI/NoThanks"));
+        } else {
+            ASSERT_TRUE(UiInput::tap("QuillopManager/PackageCanvas/SettingsPanel/Card/Close"));
+            EXPECT_EQ(Time::timeScale(), 0) << "the game's panel is still open";
+            ASSERT_TRUE(UiInput::tap("Canvas/SettingsPanal/Card/Close"));
+        }
+        EXPECT_FLOAT_EQ(Time::timeScale(), k.afterScale);
+        EXPECT_FLOAT_EQ(Time::fixedDeltaTime(), k.afterStep);
+    }
+}
+
+TEST(Offers, TheVideoPlaceholderHidesWhatIsUnderIt) {
+    FlowWorld f;
+    f.startLevel(1);
+    EXPECT_EQ(f.w.get<Image>("QuillopManager/PackageCanvas/Video")->color.a, 1);
 }
 
 // [SECTION] Progress slider and stars
@@ -466,8 +574,21 @@ TEST(UnlockEdges, OddListsGiveSaneResults) {
 
 // [SECTION] Sound switch
 
+float peakOf(const AudioClip& heard) {
+    float peak = 0;
+    for (float v : heard.samples)
+        peak = std::max(peak, std::abs(v));
+    return peak;
+}
+
 struct Sound : ::testing::Test {
     FlowWorld f;
+    // The mixer outlives the test: its player settings go back to the defaults.
+    void TearDown() override {
+        Audio::mixer().setEffectsOn(true);
+        Audio::mixer().setEffectsVolume(1);
+        Audio::mixer().setMusicVolume(1);
+    }
     std::string icon() { return spriteOf(f.w, "Canvas/SettingsPanal/Card/SoundButton/Icon"); }
     AudioSource& music() { return *f.w.get<AudioSource>("BgMusic"); }
     void press() {
@@ -481,7 +602,7 @@ TEST_F(Sound, FreshInstallStoresOnAndShowsMute) {
     f.startLevel(1);
     EXPECT_EQ(Settings::GetInt("Sound", -1), 1);
     EXPECT_EQ(icon(), "sprites/icon_sound_on.png");
-    EXPECT_TRUE(music().isPlaying()); // as authored
+    EXPECT_TRUE(music().isPlaying()); // the default is on
     press();
     EXPECT_EQ(Settings::GetInt("Sound", -1), 0);
     EXPECT_EQ(icon(), "sprites/icon_sound_off.png");
@@ -521,6 +642,70 @@ TEST_F(Sound, OffSilencesTheMusicButNotTheEffects) {
     EXPECT_FALSE(music().isPlaying());
     EXPECT_FLOAT_EQ(Audio::mixer().effectsVolume(), 1);
     EXPECT_FLOAT_EQ(Audio::mixer().masterVolume(), 1);
+}
+
+// With the music switched off not a sample of it plays at a level start (it used to start on
+// awake and be stopped a frame later: about 4 ms of it at every start).
+TEST_F(Sound, NoMusicAtAStartWithTheMusicOff) {
+    struct Case {
+        int stored; // -1: no key yet
+        bool music;
+    } cases[] = {{0, false}, {7, false}, {1, true}, {-1, true}};
+    for (const Case& c : cases) {
+        FlowWorld w;
+        if (c.stored >= 0) Settings::SetInt("Sound", c.stored);
+        Audio::startCapture(1);
+        w.startLevel(1);
+        for (int i = 0; i < 10; ++i) {
+            w.w.frame();
+            Audio::update(TestWorld::kFrame);
+        }
+        const float peak = peakOf(Audio::takeCapture());
+        EXPECT_EQ(peak > 0, c.music) << c.stored << " peak " << peak;
+        EXPECT_EQ(w.w.get<AudioSource>("BgMusic")->isPlaying(), c.music) << c.stored;
+    }
+}
+
+// The effects switch and the two volumes of the settings panel: the switch silences the effects
+// and leaves the music alone; a volume follows its bar.
+TEST_F(Sound, TheEffectsSwitchAndTheVolumes) {
+    f.startLevel(1);
+    f.ui().Settings();
+    ASSERT_TRUE(UiInput::tap("QuillopManager/PackageCanvas/SettingsPanel/Card/Close"));
+    auto heard = [&](const char* effect) {
+        Audio::update(1.0); // whatever sounded before has run out (or faded out)
+        Audio::startCapture(1);
+        SoundEffects::Play(effect);
+        for (int i = 0; i < 20; ++i)
+            Audio::update(TestWorld::kFrame);
+        return peakOf(Audio::takeCapture());
+    };
+    // The music bar dragged to its left end: the music bus is silent, the music plays on.
+    const PixelRect bar =
+        screenRectOf(*UiInput::findObject("Canvas/SettingsPanal/Card/SoundVolume"));
+    UiInput::pointerDown({bar.x + 1, bar.y + bar.h / 2});
+    UiInput::pointerMove({bar.x - 50, bar.y + bar.h / 2});
+    UiInput::pointerUp({bar.x - 50, bar.y + bar.h / 2});
+    EXPECT_FLOAT_EQ(Audio::mixer().musicVolume(), 0);
+    EXPECT_TRUE(music().isPlaying());
+    EXPECT_GT(heard("coin"), 0.05f);
+
+    ASSERT_TRUE(UiInput::tap("Canvas/SettingsPanal/Card/EffectsButton"));
+    EXPECT_FALSE(Audio::mixer().effectsOn());
+    EXPECT_EQ(spriteOf(f.w, "Canvas/SettingsPanal/Card/EffectsButton/Icon"),
+              "sprites/icon_sound_off.png");
+    EXPECT_EQ(heard("coin"), 0);
+    EXPECT_EQ(Settings::GetInt("Sound", -1), 1) << "the music's switch is its own";
+    EXPECT_TRUE(music().isPlaying());
+
+    ASSERT_TRUE(UiInput::tap("Canvas/SettingsPanal/Card/EffectsButton"));
+    EXPECT_TRUE(Audio::mixer().effectsOn());
+    // Half way along the effects bar: half the effects' volume.
+    const PixelRect fx =
+        screenRectOf(*UiInput::findObject("Canvas/SettingsPanal/Card/EffectsVolume"));
+    UiInput::pointerDown(fx.center());
+    UiInput::pointerUp(fx.center());
+    EXPECT_NEAR(Audio::mixer().effectsVolume(), 0.5f, 0.01f);
 }
 
 TEST_F(Sound, TurningSoundOnWhilePlayingDoesNotRestartTheMusic) {

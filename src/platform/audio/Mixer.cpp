@@ -37,6 +37,7 @@ void Mixer::targetGains(const Voice& v, float& l, float& r) const {
     // Equal-power pan, scaled so the centre keeps full gain on both sides.
     float angle = (std::clamp(v.pan, -1.0f, 1.0f) + 1) * 0.25f * 3.14159265f;
     float g = v.volume * busVolume_[size_t(v.bus)] * busMix_[size_t(v.bus)].level * master_;
+    if (v.bus == AudioBus::Effects && !effectsOn_) g = 0;
     l = std::cos(angle) * 1.41421356f * g;
     r = std::sin(angle) * 1.41421356f * g;
     l = std::min(l, g);
@@ -174,6 +175,16 @@ float unitVolume(float v) { return v > 0 ? std::min(v, 1.0f) : 0.0f; }
 void Mixer::setEffectsVolume(float volume) { setBusVolume(AudioBus::Effects, unitVolume(volume)); }
 
 void Mixer::setMusicVolume(float volume) { setBusVolume(AudioBus::Music, unitVolume(volume)); }
+
+void Mixer::setEffectsOn(bool on) {
+    std::lock_guard lock(mutex_);
+    effectsOn_ = on;
+}
+
+bool Mixer::effectsOn() const {
+    std::lock_guard lock(mutex_);
+    return effectsOn_;
+}
 
 void Mixer::setMasterVolume(float volume) {
     std::lock_guard lock(mutex_);

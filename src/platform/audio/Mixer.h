@@ -83,6 +83,9 @@ public:
     void setMusicVolume(float volume);
     float effectsVolume() const { return busVolume(AudioBus::Effects); }
     float musicVolume() const { return busVolume(AudioBus::Music); }
+    // The player's effects switch: off silences the effects bus and keeps its volume.
+    void setEffectsOn(bool on);
+    bool effectsOn() const;
     void setMasterVolume(float volume);
     float masterVolume() const;
     // While paused, voices keep their place and the output is silent (the game's pause menu).
@@ -137,6 +140,7 @@ private:
     float master_ = 1;
     float duck_ = 1;      // the music's ducking gain now
     float pauseGain_ = 1; // 1 playing .. 0 paused
+    bool effectsOn_ = true;
     bool paused_ = false;
     uint64_t order_ = 0;
 };

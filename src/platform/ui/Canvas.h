@@ -18,6 +18,9 @@ public:
     // 0 matches the width, 1 the height; in between blends the two scales logarithmically, so
     // 0.5 keeps the geometric mean.
     float matchWidthOrHeight = 0.5f;
+    // True: the smaller of the two scales instead, so the whole reference fits the window and a
+    // window of another shape only adds room around it (matchWidthOrHeight is then unused).
+    bool expand = false;
     int sortingOrder = 0; // higher canvases are drawn later, so on top
 
     // Window pixels per canvas unit for the current screen size.

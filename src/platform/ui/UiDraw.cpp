@@ -3,6 +3,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
+#include "platform/ui/UiInput.h"
 #include "platform/ui/UiWalk.h"
 
 #include <cmath>
@@ -61,6 +62,14 @@ void collectUiDraw(std::vector<UiDrawItem>& out) {
                 d.object = &o;
                 d.rect = toScreen(*p.canvas, p.rect);
                 d.color = img->color;
+                // A control under a finger (or held by its key) shows the press: darker and a
+                // little smaller, as if pushed into the screen.
+                if (UiInput::isPressed(o)) {
+                    d.color = glm::vec4(glm::vec3(d.color) * 0.78f, d.color.a);
+                    const float inset = 0.03f;
+                    d.rect = {d.rect.x + d.rect.w * inset, d.rect.y + d.rect.h * inset,
+                              d.rect.w * (1 - 2 * inset), d.rect.h * (1 - 2 * inset)};
+                }
                 d.rotation = -p.rotation;
                 d.pivot = {p.pivot.x, 1 - p.pivot.y};
                 d.sprite = img->sprite.shared();

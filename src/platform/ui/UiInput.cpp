@@ -21,6 +21,7 @@ struct RouterState {
     Ref<SceneObject> pressed;   // the handler object that took the down
     glm::vec2 pressPos{0};
     bool syntheticHeld = false; // press() without release()
+    Ref<SceneObject> keyHeld[4]; // controls held by keys or pad buttons
 };
 
 RouterState& st() {
@@ -116,10 +117,23 @@ void UiInput::routeFrame() {
     auto& s = st();
     if (s.routedFrame == Time::frameCount()) return;
     s.routedFrame = Time::frameCount();
-    const glm::vec2 p = Input::pointerPosition();
-    if (Input::pointerDown()) pointerDown(p);
-    else if (Input::pointerUp()) pointerUp(p);
-    else if (Input::pointerHeld()) pointerMove(p);
+    // Every event of the frame, in order: a press and release that both came before this frame
+    // are a tap (the control hears its down and then its up), not a press that never lets go.
+    const auto& events = Input::pointerEvents();
+    for (const PointerEvent& e : events) {
+        switch (e.kind) {
+        case PointerEvent::Kind::Down:
+            pointerDown(e.position);
+            break;
+        case PointerEvent::Kind::Move:
+            pointerMove(e.position);
+            break;
+        case PointerEvent::Kind::Up:
+            pointerUp(e.position);
+            break;
+        }
+    }
+    if (events.empty() && Input::pointerHeld()) pointerMove(Input::pointerPosition());
 }
 
 SceneObject* UiInput::findObject(const std::string& path) {
@@ -166,6 +180,26 @@ bool UiInput::click(const std::string& path) {
         return true;
     }
     return false;
+}
+
+bool UiInput::isPressed(const SceneObject& o) {
+    const auto& s = st();
+    if (s.pressed.get() == &o) return true;
+    for (const auto& k : s.keyHeld)
+        if (k.get() == &o) return true;
+    return false;
+}
+
+void UiInput::showHeld(SceneObject* o, bool held) {
+    auto& s = st();
+    for (auto& k : s.keyHeld)
+        if (k.get() == o) k.reset();
+    if (!held || !o) return;
+    for (auto& k : s.keyHeld)
+        if (!k) {
+            k = Ref<SceneObject>(o);
+            return;
+        }
 }
 
 void UiInput::reset() { st() = RouterState{}; }

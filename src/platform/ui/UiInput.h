@@ -1,7 +1,8 @@
 #pragma once
 // Pointer routing for the interface, and the way bots and tests press controls.
 //
-// Every frame the first active canvas to update routes the pointer of jw::Input:
+// Every frame the first active canvas to update routes the pointer events of jw::Input, in the
+// order they came:
 //   pointer down: the topmost raycast target under the finger (last drawn = topmost; active
 //                 objects only) picks its handler, the nearest Button, EventTrigger, Joystick
 //                 or interactable Slider on it or its parents. EventTrigger: onPointerDown at
@@ -47,6 +48,11 @@ public:
     static SceneObject* findObject(const std::string& path);
     // The object whose handler would take a press at `px` (null when none).
     static SceneObject* hitTest(glm::vec2 px);
+
+    // The control a finger or a key holds down shows it (drawn darker), so a player sees the
+    // press was taken. Keys hold controls without the pointer: showHeld marks those.
+    static bool isPressed(const SceneObject& o);
+    static void showHeld(SceneObject* o, bool held);
 
     // Drops pressed state (scene changes, tests).
     static void reset();

@@ -102,6 +102,43 @@ TEST_F(WindowInput, MouseIsTheFingerAndTouchCountsOnce) {
     EXPECT_TRUE(Input::pointerUp());
 }
 
+// What one slow frame gets from SDL's queue: a whole click, a whole touch and a whole key tap,
+// each with both of its edges, in the order they happened.
+TEST_F(WindowInput, OneFrameKeepsEveryEdgeInOrder) {
+    using K = PointerEvent::Kind;
+    push(mouse(SDL_MOUSEBUTTONDOWN, 10, 20));
+    push(mouse(SDL_MOUSEBUTTONUP, 10, 20));
+    SDL_Event f{};
+    f.type = SDL_FINGERDOWN;
+    f.tfinger.fingerId = 3;
+    f.tfinger.x = 0.5f;
+    f.tfinger.y = 0.5f;
+    push(f);
+    push(mouse(SDL_MOUSEBUTTONDOWN, 1, 1, SDL_TOUCH_MOUSEID)); // SDL's copy of the touch: skipped
+    f.type = SDL_FINGERUP;
+    push(f);
+    push(mouse(SDL_MOUSEBUTTONUP, 1, 1, SDL_TOUCH_MOUSEID));
+    push(key(SDL_KEYDOWN, SDL_SCANCODE_SPACE));
+    push(key(SDL_KEYDOWN, SDL_SCANCODE_SPACE, true));
+    push(key(SDL_KEYUP, SDL_SCANCODE_SPACE));
+    app->pumpEvents();
+    const auto& ev = Input::pointerEvents();
+    ASSERT_EQ(ev.size(), 4u);
+    const K kinds[] = {K::Down, K::Up, K::Down, K::Up};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(ev[i].kind, kinds[i]) << i;
+    EXPECT_EQ(ev[0].position, glm::vec2(10, 20));
+    const glm::vec2 size(app->size());
+    EXPECT_EQ(ev[2].position, 0.5f * size);
+    EXPECT_FALSE(Input::pointerHeld());
+    EXPECT_TRUE(Input::keyPressed(Key::Space));
+    EXPECT_TRUE(Input::keyTapped(Key::Space));
+    EXPECT_FALSE(Input::keyHeld(Key::Space));
+    app->pumpEvents();
+    EXPECT_TRUE(Input::pointerEvents().empty());
+    EXPECT_FALSE(Input::keyPressed(Key::Space));
+}
+
 TEST_F(WindowInput, KeysFocusAndQuit) {
     push(key(SDL_KEYDOWN, SDL_SCANCODE_A));
     push(key(SDL_KEYDOWN, SDL_SCANCODE_RETURN));

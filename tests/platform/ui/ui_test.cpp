@@ -94,6 +94,22 @@ TEST_F(UiFixture, CanvasScaleMatchesWidthHeightOrBlend) {
     }
 }
 
+// Expand: the whole reference fits, whatever the window's shape.
+TEST_F(UiFixture, AnExpandingCanvasFitsTheWholeReference) {
+    w.load(
+        R"({"objects":[{"id":1,"name":"Canvas","components":[{"type":"Canvas","expand":true}]}]})");
+    Canvas* c = w.get<Canvas>("Canvas");
+    const glm::ivec2 screens[] = {{1080, 1920}, {400, 900}, {360, 640}, {1920, 1080}, {900, 400}};
+    for (glm::ivec2 s : screens) {
+        Input::setScreenSize(s);
+        const glm::vec2 size = c->size();
+        EXPECT_GE(size.x, 1080 - 0.01f) << s.x << "x" << s.y;
+        EXPECT_GE(size.y, 1920 - 0.01f) << s.x << "x" << s.y;
+        EXPECT_TRUE(std::abs(size.x - 1080) < 0.01f || std::abs(size.y - 1920) < 0.01f)
+            << "no larger than needed";
+    }
+}
+
 TEST_F(UiFixture, RectLayoutFromAnchorsPivotSizeAndPosition) {
     // Screen rects (x, y from the top left, w, h) at the reference resolution.
     struct Case {
@@ -179,6 +195,50 @@ TEST_F(UiFixture, HoldControlGetsDownAndUpWhereverTheFingerIsLifted) {
     Input::setPointer(false, {900, 100});
     w.frame();
     EXPECT_EQ(probe().calls, (std::vector<std::string>{"down", "up"}));
+}
+
+// A slow frame can hold whole taps: each press and release of the frame reaches its control,
+// in order. Taking only the frame's press left a hold control held and lost a button's click.
+TEST_F(UiFixture, EveryPressAndReleaseOfAFrameReachesItsControlInOrder) {
+    w.load(kScene);
+    const glm::vec2 hold{100, 1800}, b = *UiInput::centerOf("Canvas/B");
+    Input::beginFrame();
+    Input::setPointer(true, hold);
+    Input::setPointer(false, hold);
+    Input::setPointer(true, b);
+    Input::setPointer(false, b);
+    w.frame();
+    EXPECT_EQ(probe().calls, (std::vector<std::string>{"down", "up", "B"}));
+    // Nothing is left pressed for the next frame.
+    Input::beginFrame();
+    w.frame();
+    EXPECT_EQ(probe().calls.size(), 3u);
+}
+
+// The control under the finger (or held by its key) is drawn darker and a little smaller until
+// it is let go.
+TEST_F(UiFixture, APressedControlShowsItIsPressed) {
+    w.load(kScene);
+    auto item = [](const char* name) {
+        std::vector<UiDrawItem> items;
+        collectUiDraw(items);
+        for (const UiDrawItem& d : items)
+            if (d.object && d.object->name() == name && d.kind == UiDrawItem::Kind::Image) return d;
+        return UiDrawItem{};
+    };
+    const UiDrawItem idle = item("Hold");
+    UiInput::pointerDown({100, 1800});
+    const UiDrawItem pressed = item("Hold");
+    EXPECT_LT(pressed.color.g, idle.color.g);
+    EXPECT_EQ(pressed.color.a, idle.color.a);
+    EXPECT_LT(pressed.rect.w, idle.rect.w);
+    EXPECT_EQ(item("B").color, glm::vec4(1)) << "only the pressed one";
+    UiInput::pointerUp({100, 1800});
+    EXPECT_EQ(item("Hold").color, idle.color);
+    UiInput::showHeld(w.find("Canvas/B"), true); // held by a key
+    EXPECT_LT(item("B").color.r, 1);
+    UiInput::showHeld(w.find("Canvas/B"), false);
+    EXPECT_EQ(item("B").color, glm::vec4(1));
 }
 
 // One pointer: a tap elsewhere while the hold control is pressed (a second finger, or a hand that
