@@ -2,6 +2,7 @@
 
 #include "feedback/VibrationMenager.h"
 #include "hazards/PlayerPositionDitector.h"
+#include "level/EndlessStreet.h"
 #include "level/LevelManager.h"
 #include "level/PlayerStatusManager.h"
 #include "level/Quillop_Manager.h"
@@ -115,7 +116,9 @@ void UIManager::Start() {
         std::find(dronAdBuildIndex.begin(), dronAdBuildIndex.end(), i) != dronAdBuildIndex.end();
     if (i == 1) {
         setActive(hand, true, "hand");
-    } else if (!droneLevel && videosOffered()) {
+    } else if (!droneLevel && videosOffered() && !EndlessStreet::running()) {
+        // (An endless street is one run, boost-free: its waves of cars are timed to a walker's
+        // pace and the traffic's own.)
         setActive(taptoplay, false, "taptoplay");
         ActivateRewardPanal();
     }
@@ -271,10 +274,13 @@ void UIManager::ActivateWinPanal() {
     {
         // The advance and the meter's credit in one write: a kill keeps both or neither.
         Settings::Batch batch;
-        recordWin();
-        advanceIfStoredLevel();
-        if (variantOn())
-            if (CharecterUnlockManager* u = charecterUnlockManager.get()) u->CreditWin();
+        // An endless street is no level: its crossings are counted by the run, not stored here.
+        if (!EndlessStreet::running()) {
+            recordWin();
+            advanceIfStoredLevel();
+            if (variantOn())
+                if (CharecterUnlockManager* u = charecterUnlockManager.get()) u->CreditWin();
+        }
     }
     DeactivateAllPanal();
     endTimer(winDelay, true);
