@@ -521,8 +521,8 @@ def write_ui(with_steering):
     # and a volume for each. The street holds still while it is open.
     settings = dim(d, canvas, "SettingsPanal")
     settings["components"].append({"type": "ObjectSwitch"})
-    sc = card(d, settings, (860, 900))
-    label(d, sc, "SETTINGS", 70, pos=(0, 350), box=(700, 110), color=INK, shadow=False, name="Title")
+    sc = card(d, settings, (860, 1060))
+    label(d, sc, "SETTINGS", 70, pos=(0, 400), box=(700, 110), color=INK, shadow=False, name="Title")
     SM = lambda op: call(sound, "SettingsManager", op)  # noqa: E731
     rows = {}
     for name, caption, y, toggle, volume in (("Sound", "MUSIC", 160, "ChangeSound", "MusicVolumeChanged"),
@@ -536,9 +536,44 @@ def write_ui(with_steering):
         rows[name] = (ic, sl)
     sound_icon, music_slider = rows["Sound"]
     effects_icon, effects_slider = rows["Effects"]
-    close_settings = pill(d, sc, "Close", "button_red", (0, -340), (360, 120), "CLOSE",
+    close_settings = pill(d, sc, "Close", "button_red", (0, -420), (360, 120), "CLOSE",
                           [call(settings, "ObjectSwitch", "Deactivate")], caption_size=50)
     settings["components"] += [{"type": "TimeHold"}, panel_keys(main=close_settings, back=close_settings)]
+
+    # The levels screen: every country's five levels with their best stars, and the endless street.
+    levels = dim(d, canvas, "LevelsPanal")
+    levels["components"].append({"type": "ObjectSwitch"})
+    pill(d, sc, "Levels", "button_blue", (0, -270), (480, 120), "LEVELS", [call(levels, "ObjectSwitch", "Activate")],
+         caption_size=50, icon_name="icon_pin")
+    lv = card(d, levels, (920, 1500))
+    label(d, lv, "LEVELS", 70, pos=(0, 650), box=(800, 110), color=INK, shadow=False, name="Title")
+    for c in range(3):
+        y = 430 - c * 300
+        row = d.obj("Country%d" % c, lv, pos=(0, y), comps=[rect((860, 260))])
+        d.obj("Flag", row, pos=(-350, 0), comps=[rect((130, 130)), image("country_%d" % (c + 1), raycast=False, aspect=True)])
+        for n in range(5):
+            slot = d.obj("Level%d" % (n + 1), row, pos=(-175 + n * 125, 10),
+                         comps=[rect((110, 110)), image("button_white", kind="Sliced")])
+            label(d, slot, str(n + 1), 54, pos=(0, 4), box=(100, 100), color=INK, shadow=False, name="Number")
+            lock = icon(d, slot, "icon_lock", 60, pos=(30, 30), color=SOFT_INK, name="Lock")
+            slot_stars = []
+            for k in range(3):
+                slot_stars.append(d.obj("Star%d" % (k + 1), slot, pos=(-34 + k * 34, -78),
+                                        comps=[rect((36, 36)), image("star_empty", raycast=False)]))
+            slot["components"] += [
+                button(call(slot, "LevelSlot", "Play")),
+                {"type": "LevelSlot", "country": c, "level": n + 1, "stars": [cref(x, "Image") for x in slot_stars],
+                 "lockIcon": ref(lock), "background": cref(slot, "Image"), "filledStar": sprite("star_filled"),
+                 "emptyStar": sprite("star_empty"), "levelProgrationScriptable": {"asset": "data/level_progression.json"}}]
+    endless = pill(d, lv, "Endless", "button_green", (0, -470), (720, 150), "ENDLESS STREET", [], caption_size=52,
+                   icon_name="icon_arrow_right")
+    endless_best = label(d, lv, "BEST 0", 40, pos=(0, -580), box=(600, 60), color=SOFT_INK, shadow=False,
+                         name="EndlessBest")
+    endless["components"] += [{"type": "EndlessEntry", "bestLabel": cref(endless_best, "Text")}]
+    endless["components"][2]["onClick"] = [call(endless, "EndlessEntry", "Play")]
+    close_levels = pill(d, lv, "Close", "button_red", (0, -670), (360, 110), "CLOSE",
+                        [call(levels, "ObjectSwitch", "Deactivate")], caption_size=50)
+    levels["components"] += [{"type": "TimeHold"}, panel_keys(main=close_levels, back=close_levels)]
 
     # Components of the root objects, now that every widget has an id.
     mgr["components"] = [{

@@ -77,6 +77,8 @@ const OptionRow kOptions[] = {
     {"shot", "--replay FILE", "the last frame of a recorded window run instead (its level, options and input)", Shown::Or},
     {"shot", "--out FILE.png", "where the picture goes", Shown::Required},
     {"shot", "--frames N", "frames of 1/60 s to run first (default 120)"},
+    {"shot", "--tap PATH", "press this interface control (e.g. Canvas/CoinPanal/SettingsButton), after a second; again for the next, a third of a second later"},
+    {"shot", "--endless-street N", "instead of a level, street N of the endless street made from --seed"},
     {"shot", "--size WxH", "picture size in pixels (default 540x960)"},
     {"shot", "--bot [human|reckless|idle] [keys]", "a bot plays (keys: through the window's keyboard and mouse events)"},
     {"shot", "--wait S", "with --bot reckless: hold GO only from S seconds after play starts (default 0)"},

@@ -1,6 +1,8 @@
 #include "level/EndlessStreet.h"
 
 #include "platform/assets/Assets.h"
+#include "platform/core/Log.h"
+#include "platform/core/SceneManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -327,6 +329,27 @@ SceneData EndlessStreet::build(const EndlessPlan& plan) {
             c["randomHeadStart"] = 0; // the plan's phases are the street as built
         }
     return out;
+}
+
+void EndlessStreet::begin(uint64_t seed) {
+    seed_ = seed;
+    street_ = 0;
+    running_ = true;
+    load();
+}
+
+void EndlessStreet::next() {
+    ++street_;
+    load();
+}
+
+void EndlessStreet::load() {
+    try {
+        SceneManager::LoadSceneData(std::make_shared<SceneData>(build(plan(seed_, street_))));
+    } catch (const std::exception& e) {
+        Log::error("endless street ", street_ + 1, ": ", e.what());
+        running_ = false;
+    }
 }
 
 } // namespace jw

@@ -83,8 +83,19 @@ public:
     static bool running() { return running_; }
     static void setRunning(bool on) { running_ = on; }
 
+    // A run in the game: begin() loads the seed's first street at the next frame, next() the
+    // street after the one just crossed; crossed() counts the streets behind the player. A
+    // street that cannot be built ends the run with one error line.
+    static void begin(uint64_t seed);
+    static void next();
+    static int crossed() { return street_; }
+    static uint64_t seed() { return seed_; }
+
 private:
+    static void load();
     static inline bool running_ = false;
+    static inline int street_ = 0;
+    static inline uint64_t seed_ = 1;
 };
 
 } // namespace jw

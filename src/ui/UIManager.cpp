@@ -288,6 +288,7 @@ void UIManager::ActivateWinPanal() {
 
 void UIManager::ActivateLosePanal() {
     SoundEffects::Play("lose");
+    if (EndlessStreet::running()) LevelRecords::recordEndless(EndlessStreet::crossed());
     DeactivateAllPanal();
     endTimer(loseDelay, false);
 }
@@ -392,6 +393,10 @@ void UIManager::LoadNextScene() {
     SoundEffects::Play("click");
     Interstitial([this] {
         normalTime();
+        if (EndlessStreet::running()) {
+            EndlessStreet::next();
+            return;
+        }
         if (StoredProgress::level() != 1) {
             LoadScene();
             return;
@@ -417,6 +422,11 @@ void UIManager::LoadLevelAgain() {
     SoundEffects::Play("click");
     Interstitial([] {
         normalTime();
+        // The endless street starts over, on other streets.
+        if (EndlessStreet::running()) {
+            EndlessStreet::begin(EndlessStreet::seed() + 1);
+            return;
+        }
         SceneManager::LoadScene(SceneManager::activeSceneIndex());
     });
 }

@@ -3,6 +3,7 @@
 
 #include "level/FlowWorld.h"
 #include "level/LevelRecords.h"
+#include "ui/LevelsScreen.h"
 #include "level/LevelController.h"
 #include "level/LevelProgressData.h"
 #include "level/Quillop_Manager.h"
@@ -472,6 +473,59 @@ TEST(Flow, SceneChangesWaitForTheInterstitialAndRestoreNormalTime) {
     EXPECT_EQ(Time::timeScale(), 1);
     EXPECT_FLOAT_EQ(Time::fixedDeltaTime(), 0.02f);
     EXPECT_FALSE(f.lm().overFlag); // a fresh level manager
+}
+
+} // namespace
+} // namespace jw::test
+
+namespace jw::test {
+namespace {
+
+// The levels screen: won levels show their stars, the stored level and those before it are open,
+// the rest locked; a locked one loads nothing, an open one loads its scene and leaves the stored
+// next level alone.
+TEST(LevelsScreen, SlotsShowWonOpenAndLockedAndPlayWithoutMovingTheProgress) {
+    FlowWorld f;
+    FlowWorld::store(0, 3);
+    LevelRecords::recordWin(0, 1, 2, 12.0f);
+    f.startLevel(3);
+    f.w.find("Canvas/LevelsPanal")->SetActive(true);
+    f.w.frame();
+    struct Case {
+        const char* slot;
+        LevelSlot::State state;
+        int starsShown;
+    } cases[] = {{"Country0/Level1", LevelSlot::State::Won, 2},
+                 {"Country0/Level2", LevelSlot::State::Open, 0},
+                 {"Country0/Level3", LevelSlot::State::Open, 0},
+                 {"Country0/Level4", LevelSlot::State::Locked, 0},
+                 {"Country1/Level1", LevelSlot::State::Locked, 0}};
+    for (const Case& c : cases) {
+        const std::string path = std::string("Canvas/LevelsPanal/Card/") + c.slot;
+        const LevelSlot* slot = f.w.get<LevelSlot>(path);
+        ASSERT_NE(slot, nullptr) << path;
+        EXPECT_EQ(slot->state(), c.state) << path;
+        EXPECT_EQ(f.shown(path + "/Lock"), c.state == LevelSlot::State::Locked) << path;
+        int filled = 0;
+        for (int k = 1; k <= 3; ++k)
+            if (f.shown(path + "/Star" + std::to_string(k)) &&
+                f.w.get<Image>(path + "/Star" + std::to_string(k))->sprite.path() == "sprites/star_filled.png")
+                ++filled;
+        EXPECT_EQ(filled, c.starsShown) << path;
+    }
+    EXPECT_TRUE(f.shown("Canvas/LevelsPanal/Card/Endless"));
+    // The screen holds the street while it is open.
+    EXPECT_EQ(Time::timeScale(), 0);
+    ASSERT_TRUE(UiInput::tap("Canvas/LevelsPanal/Card/Country0/Level4"));
+    f.w.frames(2);
+    EXPECT_EQ(SceneManager::activeSceneIndex(), 3); // locked: nothing loads
+    ASSERT_TRUE(UiInput::tap("Canvas/LevelsPanal/Card/Country0/Level1"));
+    f.w.frames(2);
+    EXPECT_EQ(SceneManager::activeSceneIndex(), 1);
+    EXPECT_EQ(Time::timeScale(), 1);
+    f.w.seconds(1.0);
+    f.lm().GameWin();
+    EXPECT_EQ(FlowWorld::storedLevel(), 3);
 }
 
 } // namespace
