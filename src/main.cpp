@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <new>
 
+#ifndef __EMSCRIPTEN__
 #include <execinfo.h>
+#endif
 #include <unistd.h>
 
 // Every heap allocation of the game counts here, so a run can show that a level's steady frames
@@ -18,9 +20,11 @@ static void traceAllocation() {
     static thread_local bool inside = false;
     if (inside) return;
     inside = true;
+#ifndef __EMSCRIPTEN__ // no backtraces in the browser
     void* frames[24];
     const int n = backtrace(frames, 24);
     backtrace_symbols_fd(frames, n, 2);
+#endif
     // Nothing is left to do if stderr is gone: the trace is best effort.
     (void)!write(2, "--\n", 3);
     inside = false;

@@ -2,6 +2,7 @@
 
 #include "app/Commands.h"
 #include "app/Help.h"
+#include "app/WindowLoop.h"
 #include "platform/assets/AssetDir.h"
 #include "platform/assets/AssetPrefetch.h"
 #include "platform/assets/Assets.h"
@@ -81,7 +82,8 @@ int runApp(int argc, char** argv) {
             return 2;
         }
         const int code = runCommand(c, args);
-        finishRun();
+        // In the browser a window run goes on in frame callbacks after the command returns.
+        if (!WindowLoop::runsOnAfterReturn()) finishRun();
         return code;
     }
     std::fprintf(stderr, "jaywalk: unknown command '%s' (see jaywalk --help)\n", name.c_str());

@@ -71,7 +71,7 @@ enum class BotKind { Safe, Reckless, Human, Idle };
 // "human", "reckless", "idle" (UsageError for any other word).
 BotKind parseBotKind(const std::string& word);
 
-class OptionReader;
+struct OptionReader;
 struct BotOptions;
 // `--wait S` (reckless) and `--reaction S` (human): true when `option` was one of them.
 bool botTimingOption(const std::string& option, OptionReader& r, BotOptions& o);

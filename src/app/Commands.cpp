@@ -38,11 +38,11 @@ double OptionReader::number(const std::string& option, double min, double max) {
     return d;
 }
 
-long OptionReader::integer(const std::string& option, long min, long max) {
+long long OptionReader::integer(const std::string& option, long long min, long long max) {
     const std::string v = value(option);
     char* end = nullptr;
     errno = 0;
-    const long n = std::strtol(v.c_str(), &end, 10);
+    const long long n = std::strtoll(v.c_str(), &end, 10);
     if (v.empty() || *end || errno || n < min || n > max)
         throw UsageError(option + ": '" + v + "' is not a whole number from " + std::to_string(min) + " to " + std::to_string(max));
     return n;

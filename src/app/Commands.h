@@ -47,7 +47,7 @@ struct OptionReader {
     std::string next(); // the next word (UsageError when none)
     std::string value(const std::string& option);                   // the word after option
     double number(const std::string& option, double min, double max); // a checked number
-    long integer(const std::string& option, long min, long max);
+    long long integer(const std::string& option, long long min, long long max); // 64 bits in the browser too
 };
 
 } // namespace jw

@@ -50,6 +50,9 @@ const OptionRow kOptions[] = {
     {"play", "--windowed", "start in a window (remembered in the config file)"},
     {"play", "--frames N", "stop after N frames"},
     {"play", "--stats", "print the window figures as one JSON object at the end"},
+    {"play", "--fixed-step", "every frame advances exactly 1/60 s, as in shot (the browser page's bot runs)"},
+    {"play", "--result", "end when the level is decided and print its result line, as sim does"},
+    {"play", "--seconds S", "with --result: a level undecided after S seconds is a timeout (default 120)"},
 
     {"sim", "--levels all|C-N[,C-N...]", "play these levels, each loaded directly", Shown::Required},
     {"sim", "--count N", "boot like the game and play N levels in a row through the real controls", Shown::Or},

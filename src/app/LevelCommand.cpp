@@ -221,7 +221,7 @@ int runCommand(const Args& given) {
     OptionReader r(given);
     while (!r.done()) {
         const std::string w = r.next();
-        if (w == "--seed") seed = uint64_t(r.integer(w, 0, 1L << 40));
+        if (w == "--seed") seed = uint64_t(r.integer(w, 0, 1LL << 40));
         else a.push_back(w);
     }
     if (a.size() != 3) throw UsageError("usage: jaywalk level run FILE OBJECT-PATH COMMAND [--seed N]");

@@ -4,6 +4,7 @@
 #include "app/Bot.h"
 #include "app/Commands.h"
 #include "app/LevelNames.h"
+#include "app/LevelWatch.h"
 #include "app/Replay.h"
 #include "app/Session.h"
 #include "app/UserConfig.h"
@@ -36,7 +37,7 @@ bool sessionOption(const std::string& o, OptionReader& r, SessionOptions& s, std
     else if (o == "--ab") s.ab = r.value(o);
     else if (o == "--ads") s.ads = r.value(o);
     else if (o == "--seed") {
-        s.seed = uint64_t(r.integer(o, 0, 1L << 40));
+        s.seed = uint64_t(r.integer(o, 0, 1LL << 40));
         if (seedGiven) *seedGiven = true;
     } else return false;
     return true;
@@ -105,18 +106,37 @@ uint64_t freshSeed() {
     return bits & ((uint64_t(1) << 40) - 1);
 }
 
+// What a window run of `play` keeps until it is over: in the browser the run outlives the call
+// that starts it.
+struct PlayRun {
+    SessionOptions session;
+    WindowLoopOptions wo;
+    BotOptions bo;
+    UserConfig config;
+    std::string configPath;
+    std::unique_ptr<ReplayRecorder> rec;
+    WindowLoop loop;
+    LevelWatch watch;
+    bool stats = false, result = false;
+    double seconds = 120; // --result: a level still undecided after this long is a timeout
+};
+
 int playCommand(const Args& args) {
     OptionReader r(args);
     bool seedGiven = false;
-    SessionOptions session;
+    auto run = std::make_shared<PlayRun>();
+    SessionOptions& session = run->session;
     std::string level;
-    WindowLoopOptions wo;
+    WindowLoopOptions& wo = run->wo;
     long frames = 0; // until the window closes
-    bool stats = false, bot = false, keys = false;
-    BotOptions bo;
+    bool& stats = run->stats;
+    bool bot = false, keys = false;
+    BotOptions& bo = run->bo;
     std::string record;
-    const std::string configPath = UserConfig::defaultPath();
-    UserConfig config = UserConfig::load(configPath);
+    run->configPath = UserConfig::defaultPath();
+    const std::string& configPath = run->configPath;
+    run->config = UserConfig::load(configPath);
+    UserConfig& config = run->config;
     std::optional<glm::ivec2> size;
     while (!r.done()) {
         const std::string o = r.next();
@@ -127,6 +147,9 @@ int playCommand(const Args& args) {
         else if (o == "--record") record = r.value(o);
         else if (o == "--frames") frames = r.integer(o, 1, 10000000);
         else if (o == "--stats") stats = true;
+        else if (o == "--fixed-step") wo.fixedStep = true;
+        else if (o == "--result") run->result = true;
+        else if (o == "--seconds") run->seconds = double(r.integer(o, 1, 100000));
         else if (o == "--bot") {
             bot = true;
             botOption(r, bo, keys);
@@ -156,7 +179,7 @@ int playCommand(const Args& args) {
                                frames);
         return 2;
     }
-    WindowLoop loop;
+    WindowLoop& loop = run->loop;
     std::string err;
     if (!loop.open(wo, &err)) throw UsageError("cannot open a window: " + err + " (`jaywalk sim` plays headless)");
     // Opening the sound card may start a sound server, forking: no worker may be inside the
@@ -168,7 +191,8 @@ int playCommand(const Args& args) {
     Audio::mixer().setEffectsOn(config.effects);
     // The window's size is the screen's business unless given; what opened is what is played.
     const glm::ivec2 screen = loop.app().size();
-    const auto rec = startRecording(record, "play", session, index, screen);
+    run->rec = startRecording(record, "play", session, index, screen);
+    const auto& rec = run->rec;
     loop.setRecord(rec.get());
     Engine::get().loadSceneNow(index, false);
     // A person watching a bot play: it plays on from level to level, as the game would go.
@@ -177,26 +201,40 @@ int playCommand(const Args& args) {
     bo.declineOffers = session.ads == "none";
     if (keys) bo.hands = loop.hands();
     else if (rec) bo.hands = rec->hands();
-    loop.run(frames, bot ? botStep(bo) : std::function<void()>{});
-    Audio::fadeOutBeforeExit();
-    // The window as the player left it; a full-screen one keeps the windowed size and place
-    // it had before, for the day it is windowed again.
-    const Window& window = loop.app().window();
-    config.fullscreen = window.fullscreen();
-    // The settings panel's sound choices, as the player left them.
-    config.effects = Audio::mixer().effectsOn();
-    config.effectsVolume = Audio::mixer().effectsVolume();
-    config.musicVolume = Audio::mixer().musicVolume();
-    if (!config.fullscreen) {
-        config.windowSize = window.size();
-        config.windowPosition = window.position();
-    }
-    if (!config.save(configPath, &err)) Log::warn("config: not saved: ", err);
-    const int status = endSessionStatus("play");
-    if (loop.sceneLoadFailed()) return 2; // the game cannot go on without it: its error is on stderr
-    if (rec && !rec->close()) throw UsageError("--record: could not write the whole replay");
-    if (stats) std::printf("%s\n", loop.stats().json().c_str());
-    return status;
+    // --result: the run ends with the level, and reports it as `sim` would.
+    if (run->result)
+        loop.setEndCondition([p = run.get()] {
+            auto decided = p->watch.afterFrame();
+            if (!decided && p->watch.running() && p->watch.elapsed() > p->seconds) decided = p->watch.timeout();
+            if (!decided) return false;
+            std::printf("%s\n", resultLine(*decided, 1).c_str());
+            std::fflush(stdout);
+            return true;
+        });
+    return loop.run(frames, bot ? botStep(bo) : std::function<void()>{}, [run] {
+        WindowLoop& loop = run->loop;
+        UserConfig& config = run->config;
+        std::string err;
+        Audio::fadeOutBeforeExit();
+        // The window as the player left it; a full-screen one keeps the windowed size and place
+        // it had before, for the day it is windowed again.
+        const Window& window = loop.app().window();
+        config.fullscreen = window.fullscreen();
+        // The settings panel's sound choices, as the player left them.
+        config.effects = Audio::mixer().effectsOn();
+        config.effectsVolume = Audio::mixer().effectsVolume();
+        config.musicVolume = Audio::mixer().musicVolume();
+        if (!config.fullscreen) {
+            config.windowSize = window.size();
+            config.windowPosition = window.position();
+        }
+        if (!config.save(run->configPath, &err)) Log::warn("config: not saved: ", err);
+        const int status = endSessionStatus("play");
+        if (loop.sceneLoadFailed()) return 2; // the game cannot go on without it: its error is on stderr
+        if (run->rec && !run->rec->close()) throw UsageError("--record: could not write the whole replay");
+        if (run->stats) std::printf("%s\n", loop.stats().json().c_str());
+        return status;
+    });
 }
 
 // A shot's files (picture, sound, record) are written as "<file>.part" and take their names only
@@ -361,7 +399,7 @@ int shotCommand(const Args& args) {
     return status;
 }
 
-const CommandRegistrar regPlay("play", "[play] [--level C-N] [--data-dir DIR] [--ab MapAndBonus=on|off] [--ads video|instant|none] [--size WxH] [--bot [human|reckless|idle] [keys]] [--wait S] [--reaction S] [--record FILE] [--frames N] [--stats]", playCommand);
+const CommandRegistrar regPlay("play", "[play] [--level C-N] [--data-dir DIR] [--ab MapAndBonus=on|off] [--ads video|instant|none] [--size WxH] [--bot [human|reckless|idle] [keys]] [--wait S] [--reaction S] [--record FILE] [--frames N] [--stats] [--fixed-step] [--result [--seconds S]]", playCommand);
 const CommandRegistrar regShot("shot", "shot --level C-N [--frames N] [--size WxH] [--bot [human|reckless|idle] [keys]] [--wait S] [--reaction S] [--record FILE] [--stats] [--audio FILE.wav] --out FILE.png\n  jaywalk shot --replay FILE [--audio FILE.wav] --out FILE.png", shotCommand);
 
 } // namespace

@@ -39,7 +39,11 @@ double RunStats::processStartSeconds() {
 
 double RunStats::threadCpuSeconds() {
     timespec t;
+#ifdef __EMSCRIPTEN__ // the page has one thread, and no clock of its own time
+    clock_gettime(CLOCK_MONOTONIC, &t);
+#else
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+#endif
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 

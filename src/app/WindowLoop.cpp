@@ -21,7 +21,11 @@
 #include "platform/ui/UiInput.h"
 
 #include <SDL2/SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
 #include <X11/Xlib.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -31,6 +35,7 @@
 
 namespace jw {
 
+#ifndef __EMSCRIPTEN__
 // Xlib ends the process from inside whatever call noticed the display is gone, in the middle of
 // a frame; leave at once instead of running destructors on a half-done frame. Nothing is lost:
 // every stored setting is on disk the moment it changes.
@@ -38,9 +43,12 @@ static int onDisplayGone(Display*) {
     std::fputs("jaywalk: the display went away\n", stderr);
     std::_Exit(1);
 }
+#endif
 
 bool WindowLoop::open(const WindowLoopOptions& o, std::string* error) {
+#ifndef __EMSCRIPTEN__
     XSetIOErrorHandler(onDisplayGone);
+#endif
     options_ = o;
     GlAppOptions ao;
     ao.window.size = o.size;
@@ -61,12 +69,16 @@ bool WindowLoop::open(const WindowLoopOptions& o, std::string* error) {
     minFrameSeconds_ = o.fixedStep ? 0.0 : 1.0 / (app_.window().vsync() ? 2.0 * hz : double(hz));
     // The renderer's view comes from the main camera: the camera module plugs itself in.
     Vibration::setHook([this](const VibrationRequest& r) {
-        if (r.milliseconds > 0) app_.rumble(int(r.milliseconds));
+        if (r.milliseconds <= 0) return;
+#ifdef __EMSCRIPTEN__ // a phone's own motor, where the browser offers it
+        EM_ASM({ if (navigator.vibrate) navigator.vibrate($0); }, int(r.milliseconds));
+#endif
+        app_.rumble(int(r.milliseconds));
     });
     return true;
 }
 
-WindowLoop::~WindowLoop() {
+void WindowLoop::close() {
     Vibration::setHook({});
 }
 
@@ -416,7 +428,21 @@ void WindowLoop::waitForNextFrame(double sinceLastFrame) {
         std::this_thread::sleep_for(std::chrono::duration<double>(least - sinceLastFrame));
 }
 
-void WindowLoop::run(long frames, const std::function<void()>& beforeFrame) {
+struct WindowLoop::Running {
+    long frames = 0;
+    long i = 0;
+    std::function<void()> beforeFrame;
+    LoadFailureWatch loads;
+    uint64_t last = 0;
+    double freq = 1;
+};
+
+WindowLoop::WindowLoop() = default;
+WindowLoop::~WindowLoop() {
+    close();
+}
+
+void WindowLoop::begin(long frames, std::function<void()> beforeFrame) {
     // The figures' own storage must not show up as the game allocating. A game played without
     // asking for figures keeps none, so an evening's play does not grow them.
     if (options_.keepFigures) {
@@ -425,16 +451,26 @@ void WindowLoop::run(long frames, const std::function<void()>& beforeFrame) {
         stats_.logicMs.reserve(stats_.logicMs.size() + expected);
         stats_.allocs.reserve(stats_.allocs.size() + expected);
     }
-    LoadFailureWatch loads;
-    uint64_t last = SDL_GetPerformanceCounter();
-    const double freq = double(SDL_GetPerformanceFrequency());
-    for (long i = 0; frames <= 0 || i < frames; ++i) {
-        if (loads.failed()) {
+    running_ = std::make_unique<Running>();
+    running_->frames = frames;
+    running_->beforeFrame = std::move(beforeFrame);
+    running_->last = SDL_GetPerformanceCounter();
+    running_->freq = double(SDL_GetPerformanceFrequency());
+}
+
+bool WindowLoop::step() {
+    Running& r = *running_;
+    const long i = r.i;
+    const std::function<void()>& beforeFrame = r.beforeFrame;
+    uint64_t& last = r.last;
+    const double freq = r.freq;
+    {
+        if (r.frames > 0 && i >= r.frames) return false;
+        if (r.loads.failed()) {
             sceneLoadFailed_ = true;
-            break;
+            return false;
         }
-        if (i > 0) waitForNextFrame(double(SDL_GetPerformanceCounter() - last) / freq);
-        if (!app_.pumpEvents()) break;
+        if (!app_.pumpEvents()) return false;
         const uint64_t now = SDL_GetPerformanceCounter();
         float dt = options_.fixedStep ? 1.0f / 60.0f : float(double(now - last) / freq);
         last = now;
@@ -443,7 +479,7 @@ void WindowLoop::run(long frames, const std::function<void()>& beforeFrame) {
         if (options_.replay) {
             // A replay's frames carry their own time and input; nothing here pauses it.
             const auto d = options_.replay->feed();
-            if (!d) break;
+            if (!d) return false;
             dt = *d;
         }
         // Escape toggles the pause; losing the window pauses (and a tap resumes).
@@ -455,7 +491,7 @@ void WindowLoop::run(long frames, const std::function<void()>& beforeFrame) {
             handlePausePointer();
             handlePauseKeys();
         }
-        if (quit_) break;
+        if (quit_) return false;
         if (Input::keyPressed(Key::F3)) showFrameRate(!showFps_);
         else if (showFps_ && Engine::get().activeScene() != fpsScene_) showFrameRate(true);
         // The bot stands in for the player's hand: what it costs is not the game's.
@@ -486,6 +522,43 @@ void WindowLoop::run(long frames, const std::function<void()>& beforeFrame) {
         stats_.uiQuads = rs.uiQuads;
         if (stats_.firstFrameMs < 0) stats_.firstFrameMs = (RunStats::nowSeconds() - RunStats::processStart) * 1000.0;
     }
+    ++r.i;
+    return !(until_ && until_());
+}
+
+void WindowLoop::run(long frames, const std::function<void()>& beforeFrame) {
+    begin(frames, beforeFrame);
+    for (;;) {
+        if (running_->i > 0) waitForNextFrame(double(SDL_GetPerformanceCounter() - running_->last) / running_->freq);
+        if (!step()) break;
+    }
+    running_.reset();
+}
+
+int WindowLoop::run(long frames, std::function<void()> beforeFrame, std::function<int()> finish) {
+#ifdef __EMSCRIPTEN__
+    // The browser paces the frames (one per display refresh) and nothing may wait on its thread.
+    finish_ = std::move(finish);
+    browserRun_ = true;
+    begin(frames, std::move(beforeFrame));
+    emscripten_set_main_loop_arg(stepFromBrowser, this, 0, 0);
+    return 0;
+#else
+    run(frames, beforeFrame);
+    return finish();
+#endif
+}
+
+void WindowLoop::stepFromBrowser(void* loop) {
+    auto* self = static_cast<WindowLoop*>(loop);
+    if (self->step()) return;
+#ifdef __EMSCRIPTEN__
+    emscripten_cancel_main_loop();
+    self->running_.reset();
+    const int status = self->finish_ ? self->finish_() : 0;
+    // The page reads the status; the runtime stays, and the canvas keeps the last picture.
+    EM_ASM({ if (Module.jwFinished) Module.jwFinished($0); }, status);
+#endif
 }
 
 } // namespace jw

@@ -15,6 +15,7 @@
 #include "platform/render/gl/GlApp.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -47,7 +48,7 @@ struct WindowLoopOptions {
 
 class WindowLoop {
 public:
-    WindowLoop() = default;
+    WindowLoop();
     ~WindowLoop();
     // False with `error` when no window can be opened (no display, no GL 3.3).
     bool open(const WindowLoopOptions& o, std::string* error);
@@ -57,6 +58,15 @@ public:
     // A message on a panel instead of the game, until the window is closed, a key or a click
     // dismisses it, or `frames` have passed (0: no limit). No engine frame runs meanwhile.
     void showMessage(const std::string& title, const std::string& text, long frames);
+    // The same run as a chain of frame callbacks, then `finish` and its exit status. On the
+    // desktop it returns that status once the run is over; in the browser, whose main thread must
+    // not block, it returns at once and the page calls one frame per display refresh: whatever
+    // the run and `finish` use must outlive the caller.
+    int run(long frames, std::function<void()> beforeFrame, std::function<int()> finish);
+    // A run started in the browser is under way (its frames come after the command returned).
+    static bool runsOnAfterReturn() { return browserRun_; }
+    // `until` is asked after every frame: true ends the run there (the page's level decided).
+    void setEndCondition(std::function<bool()> until) { until_ = std::move(until); }
     // A scene failed to load while running (its error is on stderr): the run is not a success.
     bool sceneLoadFailed() const { return sceneLoadFailed_; }
     bool screenshot(const std::string& png) const { return app_.screenshot(png); }
@@ -77,6 +87,16 @@ private:
     void showFrameRate(bool show);
     void setPaused(bool p);
     void waitForNextFrame(double sinceLastFrame);
+    void close();
+    void begin(long frames, std::function<void()> beforeFrame);
+    bool step(); // one frame of the run; false once it is over
+    static void stepFromBrowser(void* loop);
+
+    struct Running; // the run's state between frames
+    std::unique_ptr<Running> running_;
+    std::function<bool()> until_;
+    std::function<int()> finish_;
+    static inline bool browserRun_ = false;
 
     GlApp app_;
     RenderFrame frame_;

@@ -1,5 +1,7 @@
 #include "feedback/FpsViewer.h"
 
+#include "platform/core/FloatChars.h"
+
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/reflect/Reflect.h"
@@ -42,7 +44,7 @@ void FpsViewer::Update() {
 
 std::string FpsViewer::Text(double rate) {
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, rate);
+    auto res = floatToChars(buf, buf + sizeof buf, rate);
     return " " + std::string(buf, res.ptr) + "fps";
 }
 

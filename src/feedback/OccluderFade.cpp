@@ -94,10 +94,11 @@ void OccluderFade::refresh() {
         std::vector<MeshRenderer*> renderers;
         o->GetComponentsInChildren(renderers);
         for (MeshRenderer* r : renderers) {
-            t.renderers.emplace_back(r);
+            Target::Faded& f = t.renderers.emplace_back();
+            f.renderer = Ref<MeshRenderer>(r);
             for (size_t i = 0; i < std::max<size_t>(r->materials.size(), 1); ++i) {
                 const Material* m = r->materialAt(i);
-                t.baseAlpha.push_back(m ? m->color.a : 1.0f);
+                f.baseAlpha.push_back(m ? m->color.a : 1.0f);
             }
         }
         if (!t.boxes.empty() && !t.renderers.empty()) next.push_back(std::move(t));
@@ -106,12 +107,14 @@ void OccluderFade::refresh() {
 }
 
 void OccluderFade::apply(Target& t) {
-    size_t k = 0;
-    for (const auto& ref : t.renderers) {
-        MeshRenderer* r = ref.get();
-        const size_t n = r ? std::max<size_t>(r->materials.size(), 1) : 0;
-        for (size_t i = 0; i < n; ++i, ++k)
-            if (Material* m = r->material(i)) m->color.a = t.baseAlpha[k] * t.shown;
+    for (const auto& f : t.renderers) {
+        MeshRenderer* r = f.renderer.get();
+        if (!r) continue;
+        // A renderer's materials can change under it (a knife's cut gives a car its cap
+        // material): only those it had when it was taken on are faded.
+        const size_t n = std::min(std::max<size_t>(r->materials.size(), 1), f.baseAlpha.size());
+        for (size_t i = 0; i < n; ++i)
+            if (Material* m = r->material(i)) m->color.a = f.baseAlpha[i] * t.shown;
     }
 }
 

@@ -34,9 +34,12 @@ private:
         Ref<SceneObject> object;
         std::vector<Ref<BoxCollider>> boxes;
         float reach = 0; // m from the object's origin that its boxes reach at the most
-        std::vector<Ref<MeshRenderer>> renderers;
-        std::vector<float> baseAlpha; // per renderer and material, as authored
-        float shown = 1;              // the alpha share drawn now
+        struct Faded {
+            Ref<MeshRenderer> renderer;
+            std::vector<float> baseAlpha; // per material, as authored
+        };
+        std::vector<Faded> renderers;
+        float shown = 1; // the alpha share drawn now
     };
     void refresh();
     static void apply(Target& t);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace jw::test {
@@ -60,6 +61,19 @@ TEST(OccluderFade, ACarHidingTheWalkerFadesAndComesBackWhenItHasPassed) {
     w.find("Hopper")->transform().setPosition({-20, 0, 0});
     w.seconds(0.3);
     EXPECT_FLOAT_EQ(alphaOf(w, "Bus/Body"), 1.0f);
+}
+
+// A knife's cut gives a car's renderer a second material (its cap) after the fade took the car
+// on: the fade goes on over the materials it knew and leaves the new one as it is.
+TEST(OccluderFade, ARendererThatGainsAMaterialWhileFadedIsHandled) {
+    TestWorld w;
+    w.load(fadeScene(0));
+    w.frames(3);
+    MeshRenderer* body = w.get<MeshRenderer>("Bus/Body");
+    body->materials.push_back(AssetRef<Material>(std::make_shared<Material>(), "cap"));
+    w.seconds(0.2);
+    EXPECT_FLOAT_EQ(alphaOf(w, "Bus/Body"), 0.35f);
+    EXPECT_FLOAT_EQ(body->materialAt(1)->color.a, 1.0f);
 }
 
 TEST(OccluderFade, SightLinesThroughABox) {

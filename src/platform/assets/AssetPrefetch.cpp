@@ -1,4 +1,5 @@
 #include "platform/assets/AssetPrefetch.h"
+#include "platform/core/Threads.h"
 
 #include "platform/assets/JsonText.h"
 #include "platform/assets/Assets.h"
@@ -179,7 +180,7 @@ void AssetPrefetch::start(const std::vector<std::string>& files, int threads) {
         for (std::thread& t : s.workers) t.join(); // all returned, or about to
         s.workers.clear();
     }
-    for (int i = s.alive; i < threads; ++i) {
+    for (int i = s.alive; i < threads && kWorkerThreads; ++i) {
         try {
             s.workers.emplace_back(work);
             ++s.alive;

@@ -1,4 +1,5 @@
 #include "platform/audio/Audio.h"
+#include "platform/core/Threads.h"
 
 #include "platform/assets/Assets.h"
 #include "platform/audio/Limiter.h"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <system_error>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -191,8 +193,13 @@ struct SoundTable {
         std::lock_guard lock(mutex);
         auto it = sounds.find(name);
         if (it != sounds.end()) return it->second;
-        auto f = async ? std::async(std::launch::async, madeOnWorker, name).share()
-                       : std::async(std::launch::deferred, makeSound, name).share();
+        std::shared_future<AudioClipPtr> f;
+        try {
+            if (async && kWorkerThreads) f = std::async(std::launch::async, madeOnWorker, name).share();
+        } catch (const std::system_error&) {
+            // no thread to be had (a browser without them): made by whoever asks first
+        }
+        if (!f.valid()) f = std::async(std::launch::deferred, makeSound, name).share();
         sounds.emplace(name, f);
         return f;
     }

@@ -1,5 +1,7 @@
 #include "platform/reflect/Reflect.h"
 
+#include "platform/core/FloatChars.h"
+
 #include "platform/core/Component.h"
 #include "platform/core/MathUtil.h"
 
@@ -135,7 +137,7 @@ Json writeFloat(double v, bool isFloat32) {
     if (!isFloat32) return Json(v);
     // The shortest decimal that reads back as the same float, widened to the double it denotes.
     char buf[32];
-    auto res = std::to_chars(buf, buf + sizeof buf, float(v));
+    auto res = floatToChars(buf, buf + sizeof buf, float(v));
     *res.ptr = 0;
     return Json(std::strtod(buf, nullptr));
 }

@@ -1,4 +1,5 @@
 #include "platform/render/Font.h"
+#include "platform/core/Threads.h"
 
 #include "platform/core/Log.h"
 #include "platform/render/FontCheck.h"
@@ -64,7 +65,7 @@ bool g_defaultMade = false;
 
 void Font::loadDefaultAhead() {
     std::lock_guard lock(g_aheadMutex);
-    if (g_defaultMade || g_ahead.valid()) return;
+    if (g_defaultMade || g_ahead.valid() || !kWorkerThreads) return;
     try {
         // A failure is left for defaultFont() to meet again and report.
         g_ahead = std::async(std::launch::async, [] { return load(defaultPath); });
@@ -313,7 +314,7 @@ void Font::prepareAtlases(const std::vector<int>& sizes) {
             missing.push_back(size);
     // A first frame needs several at once: each a few milliseconds of packing, side by side.
     std::vector<std::future<Baked>> others;
-    for (size_t i = 1; i < missing.size(); ++i) {
+    for (size_t i = 1; i < missing.size() && kWorkerThreads; ++i) {
         try {
             others.push_back(std::async(std::launch::async, bake, std::cref(impl_->data), missing[i]));
         } catch (const std::system_error&) {

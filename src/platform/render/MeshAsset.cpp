@@ -1,5 +1,7 @@
 #include "platform/render/MeshAsset.h"
 
+#include "platform/core/FloatChars.h"
+
 #include "platform/assets/Assets.h"
 
 #include <charconv>
@@ -26,7 +28,7 @@ std::string_view nextWord(std::string_view& line) {
 }
 
 bool number(std::string_view w, float& out) {
-    auto r = std::from_chars(w.data(), w.data() + w.size(), out);
+    auto r = floatFromChars(w.data(), w.data() + w.size(), out);
     return r.ec == std::errc() && r.ptr == w.data() + w.size() && std::isfinite(out);
 }
 

@@ -11,6 +11,9 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 namespace jw {
 namespace {
@@ -79,6 +82,10 @@ bool replaceFileAtomically(const std::string& path, const std::string& text, std
         ::fsync(dfd);
         ::close(dfd);
     }
+#ifdef __EMSCRIPTEN__
+    // The page's files live in memory; it copies them to the browser's storage (IndexedDB).
+    EM_ASM({ if (Module.jwSaved) Module.jwSaved(); });
+#endif
     return true;
 }
 

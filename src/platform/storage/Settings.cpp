@@ -1,5 +1,7 @@
 #include "platform/storage/Settings.h"
 
+#include "platform/core/FloatChars.h"
+
 #include "platform/core/Log.h"
 #include "platform/storage/AtomicFile.h"
 
@@ -58,7 +60,7 @@ Store& store() {
 // 0.15000000596046448.
 double shortestDouble(float f) {
     char buf[48];
-    const auto res = std::to_chars(buf, buf + sizeof buf, f);
+    const auto res = floatToChars(buf, buf + sizeof buf, f);
     return std::strtod(std::string(buf, res.ptr).c_str(), nullptr);
 }
 

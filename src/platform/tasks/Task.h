@@ -13,7 +13,18 @@
 // frame whose clock has reached the wait's end. A task is dropped (its frame destroyed, locals
 // destructed, nothing more runs) when its component is destroyed or its object deactivated.
 
+#if __has_include(<coroutine>)
 #include <coroutine>
+#else // the browser build's libc++ 13 has coroutines only under their experimental names
+#include <experimental/coroutine>
+namespace std {
+using std::experimental::coroutine_handle;
+using std::experimental::coroutine_traits;
+using std::experimental::noop_coroutine;
+using std::experimental::suspend_always;
+using std::experimental::suspend_never;
+} // namespace std
+#endif
 #include <cstdint>
 #include <exception>
 #include <utility>

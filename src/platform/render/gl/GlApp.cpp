@@ -3,7 +3,7 @@
 #include "platform/input/Input.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
+#include "platform/render/gl/GlDialect.h"
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 

@@ -4,7 +4,9 @@
 #include "platform/render/Font.h"
 #include "platform/render/gl/GlRenderer.h"
 
-#include <epoxy/gl.h>
+#include "platform/render/gl/GlDialect.h"
+
+#include <glm/gtc/type_ptr.hpp>
 
 #include <map>
 #include <memory>
@@ -17,7 +19,25 @@ struct ImGuiContext;
 
 namespace jw {
 
+// Shader sources without their #version line: compileProgram puts the dialect's in front.
+extern const char *kWorldVs, *kWorldFs, *kShadowVs, *kShadowFs, *kSkyVs, *kSkyFs, *kResolveFs;
 GLuint compileProgram(const char* name, const char* vs, const char* fs, std::string* error);
+
+// Authored sRGB to the linear values the world shader lights with (its own curve: power 2.2).
+inline glm::vec3 toLinear(glm::vec3 c) {
+    return glm::pow(glm::max(c, glm::vec3(0)), glm::vec3(2.2f));
+}
+
+inline void setMat4(GLint loc, const glm::mat4& m) {
+    glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(m));
+}
+inline void setVec3(GLint loc, glm::vec3 v) {
+    glUniform3f(loc, v.x, v.y, v.z);
+}
+
+template <class T> bool sameOwner(const std::weak_ptr<T>& w, const std::shared_ptr<T>& s) {
+    return !w.owner_before(s) && !s.owner_before(w);
+}
 
 struct GlTexture {
     std::weak_ptr<Sprite> owner;

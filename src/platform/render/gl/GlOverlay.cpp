@@ -28,7 +28,7 @@ bool GlRenderer::Impl::initOverlay(std::string* error) {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr; // nothing to remember between runs
     io.LogFilename = nullptr;
-    if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
+    if (!ImGui_ImplOpenGL3_Init(gl::kOverlayShaderVersion)) {
         ImGui::DestroyContext(imguiContext);
         imguiContext = nullptr;
         if (error) *error = "overlay: Dear ImGui's OpenGL 3 backend did not start";

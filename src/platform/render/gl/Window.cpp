@@ -4,7 +4,7 @@
 #include "platform/core/Log.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
+#include "platform/render/gl/GlDialect.h"
 #include <stb_image.h>
 #include <unistd.h>
 
@@ -22,7 +22,8 @@ namespace {
 // X server does not answer, and a game in an offscreen window runs on unseen for ever; those
 // only count when the user asked for one by name.
 bool onScreenDriver(const char* d) {
-    return d && (std::strcmp(d, "x11") == 0 || std::strcmp(d, "wayland") == 0);
+    return d && (std::strcmp(d, "x11") == 0 || std::strcmp(d, "wayland") == 0 ||
+                 std::strcmp(d, "emscripten") == 0); // a page's canvas
 }
 
 std::string noServer() {
@@ -83,12 +84,14 @@ bool initVideo(std::string* error) {
 } // namespace
 
 bool Window::displayAvailable(std::string* why) {
+#ifndef __EMSCRIPTEN__ // a page always has its canvas
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
     if (!(x && *x) && !(w && *w)) {
         if (why) *why = "no display to open a window on (DISPLAY is not set)";
         return false;
     }
+#endif
     return initVideo(why);
 }
 
@@ -130,9 +133,10 @@ void setIcon(SDL_Window* window, const std::string& rel) {
 
 std::unique_ptr<Window> Window::create(const WindowOptions& o, std::string* error) {
     if (!initVideo(error)) return nullptr;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, gl::kContextMajor);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gl::kContextMinor);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gl::kContextProfile);
+    if (gl::kWindowAlphaBits) SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, gl::kWindowAlphaBits);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
@@ -169,7 +173,7 @@ std::unique_ptr<Window> Window::create(const WindowOptions& o, std::string* erro
     }
     SDL_GL_MakeCurrent(w->window_, w->context_);
     setIcon(w->window_, o.icon);
-    if (epoxy_gl_version() < 33) {
+    if (gl::contextVersion() < 33) {
         if (error) *error = "OpenGL 3.3 or newer is needed";
         return nullptr;
     }
