@@ -543,8 +543,29 @@ def write_ui(with_steering):
     # The levels screen: every country's five levels with their best stars, and the endless street.
     levels = dim(d, canvas, "LevelsPanal")
     levels["components"].append({"type": "ObjectSwitch"})
-    pill(d, sc, "Levels", "button_blue", (0, -270), (480, 120), "LEVELS", [call(levels, "ObjectSwitch", "Activate")],
-         caption_size=50, icon_name="icon_pin")
+    pill(d, sc, "Levels", "button_blue", (-190, -270), (350, 120), "LEVELS", [call(levels, "ObjectSwitch", "Activate")],
+         caption_size=46, icon_name="icon_pin")
+    # The characters screen: the unlocked skins to choose from, the rest as silhouettes.
+    wardrobe = dim(d, canvas, "CharactersPanal")
+    wardrobe["components"].append({"type": "ObjectSwitch"})
+    pill(d, sc, "Characters", "button_purple", (190, -270), (350, 120), "CHARACTERS",
+         [call(wardrobe, "ObjectSwitch", "Activate")], caption_size=40)
+    wc2 = card(d, wardrobe, (920, 1300))
+    label(d, wc2, "CHARACTERS", 70, pos=(0, 550), box=(800, 110), color=INK, shadow=False, name="Title")
+    label(d, wc2, "worn from the next level on", 38, pos=(0, 470), box=(800, 60), color=SOFT_INK, shadow=False,
+          name="Subtitle")
+    for k in range(len(character_kit.SKINS)):
+        x, y = -270 + (k % 3) * 270, 200 - (k // 3) * 480
+        slot = d.obj("Skin%d" % k, wc2, pos=(x, y), comps=[rect((240, 440)), image("button_white", kind="Sliced")])
+        worn = d.obj("Worn", slot, active=False, comps=[stretch(6), image("button_green", kind="Sliced", raycast=False)])
+        pic = d.obj("Portrait", slot, comps=[rect((200, 400)), image(portrait(k), raycast=False, aspect=True)])
+        slot["components"] += [
+            button(call(slot, "SkinSlot", "Choose")),
+            {"type": "SkinSlot", "index": k, "portrait": cref(pic, "Image"), "unlockedSprite": sprite(portrait(k)),
+             "lockedSprite": sprite(portrait(k, True)), "wornMark": ref(worn)}]
+    close_wardrobe = pill(d, wc2, "Close", "button_red", (0, -560), (360, 110), "CLOSE",
+                          [call(wardrobe, "ObjectSwitch", "Deactivate")], caption_size=50)
+    wardrobe["components"] += [{"type": "TimeHold"}, panel_keys(main=close_wardrobe, back=close_wardrobe)]
     lv = card(d, levels, (920, 1500))
     label(d, lv, "LEVELS", 70, pos=(0, 650), box=(800, 110), color=INK, shadow=False, name="Title")
     for c in range(3):

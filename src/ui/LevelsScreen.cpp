@@ -4,11 +4,13 @@
 #include "level/LevelRecords.h"
 #include "level/StoredProgress.h"
 #include "platform/audio/SoundEffects.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
 #include "platform/reflect/Reflect.h"
+#include "platform/storage/Settings.h"
 #include "platform/ui/Graphic.h"
 
 namespace jw {
@@ -68,7 +70,37 @@ void EndlessEntry::Play() {
     EndlessStreet::begin(uint64_t(Random::Range(1, 1 << 30)));
 }
 
+bool SkinSlot::unlocked() const {
+    return index <= StoredProgress::charecterIndex();
+}
+
+void SkinSlot::Refresh() {
+    if (Image* p = portrait.get()) {
+        p->setSprite(unlocked() ? unlockedSprite : lockedSprite);
+        p->color = unlocked() ? glm::vec4(1) : glm::vec4(0.62f, 0.65f, 0.72f, 1);
+    }
+    if (SceneObject* m = wornMark.get()) m->SetActive(index == StoredProgress::wornSkin());
+}
+
+void SkinSlot::Choose() {
+    SoundEffects::Play("click");
+    if (!unlocked()) return;
+    Settings::SetInt(StoredProgress::kWornSkin, index);
+    std::vector<SkinSlot*> all;
+    Engine::get().FindObjectsOfType(all);
+    for (SkinSlot* s : all)
+        s->Refresh();
+}
+
 JW_REGISTRATION {
+    registerComponent<SkinSlot>("SkinSlot")
+        .field("index", &SkinSlot::index)
+        .field("portrait", &SkinSlot::portrait)
+        .field("unlockedSprite", &SkinSlot::unlockedSprite)
+        .field("lockedSprite", &SkinSlot::lockedSprite)
+        .field("wornMark", &SkinSlot::wornMark)
+        .op("Refresh", &SkinSlot::Refresh)
+        .op("Choose", &SkinSlot::Choose);
     registerComponent<LevelSlot>("LevelSlot")
         .field("country", &LevelSlot::country)
         .field("level", &LevelSlot::level)

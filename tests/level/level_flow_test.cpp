@@ -3,6 +3,7 @@
 
 #include "level/FlowWorld.h"
 #include "level/LevelRecords.h"
+#include "level/StoredProgress.h"
 #include "ui/LevelsScreen.h"
 #include "level/LevelController.h"
 #include "level/LevelProgressData.h"
@@ -526,6 +527,47 @@ TEST(LevelsScreen, SlotsShowWonOpenAndLockedAndPlayWithoutMovingTheProgress) {
     f.w.seconds(1.0);
     f.lm().GameWin();
     EXPECT_EQ(FlowWorld::storedLevel(), 3);
+}
+
+} // namespace
+} // namespace jw::test
+
+namespace jw::test {
+namespace {
+
+// The characters screen: an unlocked skin chosen is stored and marked as worn; a locked one cannot
+// be chosen; the next unlock puts the new skin on, as before there was a choice.
+TEST(CharactersScreen, AChosenSkinIsWornUntilTheNextUnlock) {
+    FlowWorld f;
+    PublisherConfig::mapAndBonus = true; // the unlock meter's variant
+    Settings::SetInt("AutoCharecterIndex", 2);
+    Settings::SetFloat("CurrentCharecterFill", 0.99f); // a win's coins fill the meter
+    f.startLevel(2);
+    f.w.seconds(1.1);
+    EXPECT_EQ(StoredProgress::wornSkin(), 2); // nothing chosen: the newest
+    f.w.find("Canvas/CharactersPanal")->SetActive(true);
+    f.w.frame();
+    const std::string card = "Canvas/CharactersPanal/Card/";
+    EXPECT_TRUE(f.shown(card + "Skin2/Worn"));
+    EXPECT_EQ(f.w.get<Image>(card + "Skin4/Portrait")->sprite.path().find("_silhouette") != std::string::npos, true);
+    ASSERT_TRUE(UiInput::tap(card + "Skin0"));
+    f.w.frame();
+    EXPECT_EQ(StoredProgress::wornSkin(), 0);
+    EXPECT_TRUE(f.shown(card + "Skin0/Worn"));
+    EXPECT_FALSE(f.shown(card + "Skin2/Worn"));
+    ASSERT_TRUE(UiInput::tap(card + "Skin4")); // locked
+    f.w.frame();
+    EXPECT_EQ(StoredProgress::wornSkin(), 0);
+    // A stored choice beyond what is unlocked (a hand-edited file) wears the newest.
+    Settings::SetInt(StoredProgress::kWornSkin, 5);
+    EXPECT_EQ(StoredProgress::wornSkin(), 2);
+    Settings::SetInt(StoredProgress::kWornSkin, 0);
+    // The unlock: the nearly full meter is filled by the win's coins.
+    f.w.find("Canvas/CharactersPanal")->SetActive(false);
+    f.lm().playerStatusManager->coin = 50;
+    f.lm().GameWin();
+    EXPECT_EQ(Settings::GetInt("AutoCharecterIndex", 0), 3);
+    EXPECT_EQ(StoredProgress::wornSkin(), 3);
 }
 
 } // namespace
