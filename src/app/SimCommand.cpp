@@ -197,14 +197,19 @@ private:
     LoadFailureWatch loads_;
 };
 
+// As a level starts in the game: normal time, nothing pressed, the bot afresh.
+void freshStart(Frames& frame) {
+    Time::setTimeScale(1);
+    Time::setFixedDeltaTime(0.02f);
+    UiInput::reset();
+    frame.resetBot();
+}
+
 // Each named level loaded directly, played until it is decided or times out.
 void playLevels(const std::vector<int>& scenes, const Run& run, Frames& frame) {
     for (int index : scenes) {
         LevelWatch watch;
-        Time::setTimeScale(1);
-        Time::setFixedDeltaTime(0.02f);
-        UiInput::reset();
-        frame.resetBot();
+        freshStart(frame);
         try {
             Engine::get().loadSceneNow(index, false);
         } catch (const std::exception& e) {
@@ -256,10 +261,7 @@ void playEndless(uint64_t seed, int firstStreet, int maxStreets, const Run& run,
     for (int street = firstStreet - 1; street < firstStreet - 1 + maxStreets; ++street) {
         const EndlessPlan plan = EndlessStreet::plan(seed, street);
         LevelWatch watch;
-        Time::setTimeScale(1);
-        Time::setFixedDeltaTime(0.02f);
-        UiInput::reset();
-        frame.resetBot();
+        freshStart(frame);
         try {
             Engine::get().loadSceneDataNow(EndlessStreet::build(plan), false);
         } catch (const std::exception& e) {

@@ -6,8 +6,7 @@
 // order of play) or locked (after the stored level, never won). Pressing an open or won slot
 // loads its scene; the stored next level stays what it was (a replayed level does not move it).
 //
-//   {"type": "LevelSlot", "country": 0, "level": 2, "stars": [{"ref": 7, "component": "Image"},
-//   ...],
+//   {"type": "LevelSlot", "country": 0, "level": 2, "stars": [{"ref": 7, "component": "Image"}],
 //    "lockIcon": {"ref": 9}, "filledStar": {"asset": "sprites/star_filled.png"},
 //    "emptyStar": {"asset": "sprites/star_empty.png"},
 //    "levelProgrationScriptable": {"asset": "data/level_progression.json"}}
@@ -21,7 +20,6 @@
 namespace jw {
 
 class Image;
-class Text;
 
 class LevelSlot : public Component {
 public:
@@ -39,32 +37,6 @@ public:
     State state() const;
     void Refresh();
     void Play();
-    void OnEnable() override { Refresh(); }
-};
-
-// The endless street's button on the levels screen.
-class EndlessEntry : public Component {
-public:
-    Ref<Text> bestLabel;
-
-    void Refresh();
-    void Play();
-    void OnEnable() override { Refresh(); }
-};
-
-// One character on the characters screen: its portrait (a silhouette while locked) and a mark
-// on the one worn. Choosing an unlocked one stores it; it is worn from the next level on.
-class SkinSlot : public Component {
-public:
-    int32_t index = 0;
-    Ref<Image> portrait;
-    AssetRef<Sprite> unlockedSprite;
-    AssetRef<Sprite> lockedSprite;
-    Ref<SceneObject> wornMark;
-
-    bool unlocked() const;
-    void Refresh();
-    void Choose();
     void OnEnable() override { Refresh(); }
 };
 

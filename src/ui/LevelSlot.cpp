@@ -1,26 +1,16 @@
-#include "ui/LevelsScreen.h"
+#include "ui/LevelSlot.h"
 
 #include "level/EndlessStreet.h"
 #include "level/LevelRecords.h"
 #include "level/StoredProgress.h"
 #include "platform/audio/SoundEffects.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
-#include "platform/core/Random.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
 #include "platform/reflect/Reflect.h"
-#include "platform/storage/Settings.h"
 #include "platform/ui/Graphic.h"
 
 namespace jw {
-
-namespace {
-void normalTime() {
-    Time::setTimeScale(1);
-    Time::setFixedDeltaTime(0.02f);
-}
-} // namespace
 
 LevelSlot::State LevelSlot::state() const {
     if (LevelRecords::best(country, level)) return State::Won;
@@ -56,51 +46,12 @@ void LevelSlot::Play() {
     }
     SoundEffects::Play("click");
     EndlessStreet::setRunning(false);
-    normalTime();
+    Time::setTimeScale(1);
+    Time::setFixedDeltaTime(0.02f);
     SceneManager::LoadScene(index);
 }
 
-void EndlessEntry::Refresh() {
-    if (Text* t = bestLabel.get()) t->text = "BEST " + std::to_string(LevelRecords::endlessBest());
-}
-
-void EndlessEntry::Play() {
-    SoundEffects::Play("click");
-    normalTime();
-    EndlessStreet::begin(uint64_t(Random::Range(1, 1 << 30)));
-}
-
-bool SkinSlot::unlocked() const {
-    return index <= StoredProgress::charecterIndex();
-}
-
-void SkinSlot::Refresh() {
-    if (Image* p = portrait.get()) {
-        p->setSprite(unlocked() ? unlockedSprite : lockedSprite);
-        p->color = unlocked() ? glm::vec4(1) : glm::vec4(0.62f, 0.65f, 0.72f, 1);
-    }
-    if (SceneObject* m = wornMark.get()) m->SetActive(index == StoredProgress::wornSkin());
-}
-
-void SkinSlot::Choose() {
-    SoundEffects::Play("click");
-    if (!unlocked()) return;
-    Settings::SetInt(StoredProgress::kWornSkin, index);
-    std::vector<SkinSlot*> all;
-    Engine::get().FindObjectsOfType(all);
-    for (SkinSlot* s : all)
-        s->Refresh();
-}
-
 JW_REGISTRATION {
-    registerComponent<SkinSlot>("SkinSlot")
-        .field("index", &SkinSlot::index)
-        .field("portrait", &SkinSlot::portrait)
-        .field("unlockedSprite", &SkinSlot::unlockedSprite)
-        .field("lockedSprite", &SkinSlot::lockedSprite)
-        .field("wornMark", &SkinSlot::wornMark)
-        .op("Refresh", &SkinSlot::Refresh)
-        .op("Choose", &SkinSlot::Choose);
     registerComponent<LevelSlot>("LevelSlot")
         .field("country", &LevelSlot::country)
         .field("level", &LevelSlot::level)
@@ -112,10 +63,6 @@ JW_REGISTRATION {
         .field("levelProgrationScriptable", &LevelSlot::levelProgrationScriptable)
         .op("Refresh", &LevelSlot::Refresh)
         .op("Play", &LevelSlot::Play);
-    registerComponent<EndlessEntry>("EndlessEntry")
-        .field("bestLabel", &EndlessEntry::bestLabel)
-        .op("Refresh", &EndlessEntry::Refresh)
-        .op("Play", &EndlessEntry::Play);
 }
 
 } // namespace jw
