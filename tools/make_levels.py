@@ -638,7 +638,9 @@ BALLOONS = [("Balloon", "finish", -2.0, 2.0), ("Balloon", "finish", 2.5, 3.0)]
 # streets stays near a tenth or below. Lanes from the left (direction 1) are read later than
 # lanes from the right, so countries start with traffic mostly from the right and add the left
 # towards their last levels. Two lanes of one street with the same lap time keep their phases
-# for ever, which can shut a street for good: their times differ.
+# for ever, which can shut a street for good: their times differ, and by more than half a
+# second where both carry two cars (5.75 s and 6 s between cars drift a whole gap apart only
+# every two minutes, so a careful walker could wait out a whole try at one kerb).
 LEVELS = {
     "StreetTest": dict(kind="street", crowd=8, streets=[
         street(lane(1, 11.0, 2, ["Car_Sedan", "Car_Taxi"], 0.1), lane(-1, 8.0, 1, ["Car_Taxi"], 0.6),
@@ -658,14 +660,14 @@ LEVELS = {
     # 0-2: a one-lane street, then a two-lane one
     "Level_0_2": dict(kind="street", crowd=8, seed=2, streets=[
         street(lane(-1, 10.0, 2, ["Car_Taxi"], 0.38)),
-        street(lane(-1, 12.0, 2, ["Car_Sedan"], 0.83, ["car_blue", "car_red"]), lane(1, 10.5, 2, ["Car_Taxi"], 0.16)),
+        street(lane(-1, 12.0, 2, ["Car_Sedan"], 0.83, ["car_blue", "car_red"]), lane(1, 9.0, 1, ["Car_Taxi"], 0.16)),
         street(lane(-1, 11.5, 2, ["Car_Sedan"], 0.3, ["car_red", "car_white"]))],
         coins=[("back", 2.5, 0), ("pave", 1, 0), ("lane", 1, 0, 0), ("kerb", 1, 0), ("pave", 2, 0), ("pave", 3, 0)],
         hazards=[("RotatingBar", 1, 3.4, 0.0), ("Balloon", "finish", 0.0, 3.0)]),
     # 0-3: hop across the city blocks
     "Level_0_3": dict(kind="hop", grid=".L..R..LR..L.", crowd=6, seed=3,
                       lanes=[dict(time=8.0, cars=3, phase=0.58), dict(time=7.5, cars=3, phase=0.69), dict(time=8.5, cars=3, phase=0.55),
-                             dict(time=7.0, cars=3, kinds=["Car_Taxi"], phase=0.38), dict(time=9.0, cars=2, phase=0.2)],
+                             dict(time=7.0, cars=2, kinds=["Car_Taxi"], phase=0.38), dict(time=9.0, cars=2, phase=0.2)],
                       coins=[1, 3, 6, 8, 10]),
     # 0-4: three streets, a bus in the middle one, the drone's help on offer
     "Level_0_4": dict(kind="street", crowd=10, seed=4, streets=[
@@ -677,9 +679,9 @@ LEVELS = {
         hazards=[DRONE, ("SlidingWall", 2, -2.0, 0.5), ("Balloon", "finish", 0.0, 3.0)]),
     # 0-5: the country's last crossing: two busy two-lane streets with a blade and a bar
     "Level_0_5": dict(kind="street", crowd=12, seed=5, streets=[
-        street(lane(1, 11.0, 2, ["Car_Sedan", "Car_Taxi"], 0.2), lane(-1, 9.0, 1, ["Car_Taxi"], 0.7), after=5.0),
-        street(lane(1, 11.5, 2, ["Car_Sedan"], 0.05, ["car_blue", "car_red"]), lane(1, 12.0, 1, ["Car_Bus"], 0.45), after=5.0),
-        street(lane(-1, 11.0, 2, ["Car_Taxi"], 0.7))],
+        street(lane(-1, 11.0, 2, ["Car_Sedan", "Car_Taxi"], 0.2), lane(-1, 9.0, 1, ["Car_Taxi"], 0.7), after=5.0),
+        street(lane(1, 11.5, 2, ["Car_Sedan"], 0.05, ["car_blue", "car_red"]), lane(-1, 12.0, 1, ["Car_Bus"], 0.45), after=5.0),
+        street(lane(-1, 10.5, 2, ["Car_Taxi"], 0.7))],
         coins=[("back", 2.5, 0), ("pave", 1, 0), ("lane", 0, 1, 0), ("lane", 1, 1, 0), ("kerb", 1, 0), ("pave", 2, 0), ("pave", 3, 0)],
         hazards=[("SlicerBlade", 0, -2.5, 0.8), ("RotatingBar", 1, 3.4, 0.0), ("SlidingWall", 2, -2.0, 0.5)] + BALLOONS),
 
@@ -688,7 +690,7 @@ LEVELS = {
     "Level_1_1": dict(kind="street", crowd=8, seed=11, streets=[
         street(lane(-1, 9.0, 2, ["Car_Taxi"], 0.3), after=5.0),
         street(lane(-1, 11.5, 2, ["Car_Sedan"], 0.6, ["car_orange"]), lane(1, 13.0, 1, ["Car_Bus"], 0.15)),
-        street(lane(-1, 10.0, 2, ["Car_Sedan"], 0.2, ["car_orange", "car_white"]))],
+        street(lane(1, 10.0, 2, ["Car_Sedan"], 0.2, ["car_orange", "car_white"]))],
         coins=[("back", 3.0, 0), ("lane", 0, 0, 0), ("pave", 1, 0), ("lane", 1, 1, 0), ("pave", 2, 0), ("pave", 3, 0)],
         hazards=list(BALLOONS)),
     # 1-2: a wide road of four lanes split by a median, the bar spinning faster on the island
@@ -701,7 +703,7 @@ LEVELS = {
     # 1-3: hop the desert highway
     "Level_1_3": dict(kind="hop", grid=".L.R..LR..RL.", crowd=6, seed=13,
                       lanes=[dict(time=8.5, cars=3, phase=0.81), dict(time=8.0, cars=3, phase=0.01), dict(time=9.0, cars=1, kinds=["Car_Bus"], phase=0.81),
-                             dict(time=8.0, cars=2, phase=0.7), dict(time=8.5, cars=3, phase=0.34),
+                             dict(time=6.5, cars=3, phase=0.7), dict(time=7.0, cars=3, phase=0.34),
                              dict(time=7.5, cars=1, kinds=["Car_Taxi"], phase=0.16)],
                       coins=[2, 4, 5, 9, 12]),
     # 1-4: three streets and the drone's help on offer; a wall slides across the last pavement.
@@ -730,13 +732,13 @@ LEVELS = {
     # ---- country 2, snow: dense traffic, wide roads, everything on the move
     # 2-1: a two-lane street with two cars a lane, then a one-lane one
     "Level_2_1": dict(kind="street", crowd=8, seed=21, streets=[
-        street(lane(-1, 11.5, 2, ["Car_Sedan", "Car_Taxi"], 0.4), lane(1, 12.0, 2, ["Car_Taxi"], 0.1), after=4.5),
-        street(lane(-1, 9.0, 2, ["Car_Sedan"], 0.7, ["car_blue"]))],
+        street(lane(-1, 11.5, 2, ["Car_Sedan", "Car_Taxi"], 0.4), lane(1, 13.5, 2, ["Car_Taxi"], 0.1), after=4.5),
+        street(lane(1, 9.5, 2, ["Car_Sedan"], 0.7, ["car_blue"]))],
         coins=[("pave", 0, 0), ("lane", 0, 1, 0), ("pave", 1, 0), ("kerb", 1, 0), ("pave", 2, 0)],
         hazards=list(BALLOONS)),
     # 2-2: a road of four lanes with a median, a bus on the far half
     "Level_2_2": dict(kind="street", crowd=10, seed=22, streets=[
-        street(lane(-1, 12.0, 2, ["Car_Sedan"], 0.61, ["car_blue", "car_white"]), lane(-1, 10.5, 2, ["Car_Taxi"], 0.61),
+        street(lane(-1, 12.0, 2, ["Car_Sedan"], 0.61, ["car_blue", "car_white"]), lane(-1, 9.0, 1, ["Car_Taxi"], 0.61),
                after=MEDIAN + 2.2),
         street(lane(-1, 12.0, 1, ["Car_Bus"], 0.58), lane(-1, 11.5, 2, ["Car_Taxi"], 0.16)),
         street(lane(-1, 10.5, 2, ["Car_Sedan"], 0.45, ["car_white", "car_blue"]))],
@@ -744,9 +746,9 @@ LEVELS = {
         hazards=[("SlicerBlade", 1, -2.5, 0.6), ("Balloon", "finish", 0.0, 3.0)]),
     # 2-3: hop the frozen avenue
     "Level_2_3": dict(kind="hop", grid=".LR.RLR..LR.L.", crowd=6, seed=23,
-                      lanes=[dict(time=8.5, cars=2, phase=0.11), dict(time=8.0, cars=2, phase=0.49), dict(time=9.0, cars=2, phase=0.78),
+                      lanes=[dict(time=7.0, cars=2, phase=0.11), dict(time=8.0, cars=2, phase=0.49), dict(time=10.0, cars=2, phase=0.78),
                              dict(time=9.0, cars=1, kinds=["Car_Bus"], phase=0.86), dict(time=8.0, cars=2, phase=0.72), dict(time=8.5, cars=2, phase=0.04),
-                             dict(time=8.0, cars=2, phase=0.97), dict(time=7.5, cars=1, kinds=["Car_Taxi"], phase=0.6)],
+                             dict(time=7.0, cars=2, phase=0.97), dict(time=7.5, cars=1, kinds=["Car_Taxi"], phase=0.6)],
                       coins=[1, 4, 8, 9, 12, 14]),
     # 2-4: three streets, the drone on offer, the wall and the bar on their own beat. The last
     # street is one way from the left: both its lanes come out of the side the picture shows
