@@ -445,14 +445,21 @@ def write_ui(with_steering):
     # End panels; the unlock panel opens above them in the variant.
     win = dim(d, canvas, "WinPanal")
     # Low on the screen: the end view above it shows the character and the cheering crowd.
-    wc = card(d, win, (860, 600), pos=(0, -590))
-    label(d, wc, "LEVEL COMPLETE!", 74, pos=(0, 200), box=(800, 110), color=[0.2, 0.62, 0.3, 1], shadow=False,
+    wc = card(d, win, (860, 760), pos=(0, -510))
+    label(d, wc, "LEVEL COMPLETE!", 74, pos=(0, 290), box=(800, 110), color=[0.2, 0.62, 0.3, 1], shadow=False,
           name="Title")
-    earned = d.obj("Coins", wc, pos=(0, 75), comps=[rect((420, 120)),
-                                                     image("panel_dark", kind="Sliced", color=[1, 1, 1, 0.85], raycast=False)])
+    # The stars this run earned, and the record it set.
+    win_stars = []
+    for i in range(3):
+        win_stars.append(d.obj("Star%d" % (i + 1), wc, pos=(-130 + i * 130, 175),
+                               comps=[rect((120, 120)), image("star_empty", raycast=False)]))
+    new_best = d.obj("NewBest", wc, pos=(0, 90), active=False, comps=[rect((360, 70))])
+    label(d, new_best, "NEW BEST", 52, box=(360, 70), color=GOLD, name="Caption")
+    earned = d.obj("Coins", wc, pos=(0, -15), comps=[rect((420, 120)),
+                                                      image("panel_dark", kind="Sliced", color=[1, 1, 1, 0.85], raycast=False)])
     icon(d, earned, "coin", 92, pos=(-120, 0))
     win_coin_label = label(d, earned, "000", 72, pos=(50, 0), box=(240, 110), color=GOLD, name="CoinLabel")
-    next_btn = pill(d, wc, "Next", "button_green", (0, -120), (600, 170), "NEXT", [UI("LoadNextScene")], caption_size=66,
+    next_btn = pill(d, wc, "Next", "button_green", (0, -210), (600, 170), "NEXT", [UI("LoadNextScene")], caption_size=66,
          icon_name="icon_arrow_right")
     lose = dim(d, canvas, "LosePanal")
     lc = card(d, lose, (860, 520), pos=(0, -560))
@@ -514,8 +521,8 @@ def write_ui(with_steering):
     # and a volume for each. The street holds still while it is open.
     settings = dim(d, canvas, "SettingsPanal")
     settings["components"].append({"type": "ObjectSwitch"})
-    sc = card(d, settings, (860, 900))
-    label(d, sc, "SETTINGS", 70, pos=(0, 350), box=(700, 110), color=INK, shadow=False, name="Title")
+    sc = card(d, settings, (860, 1060))
+    label(d, sc, "SETTINGS", 70, pos=(0, 400), box=(700, 110), color=INK, shadow=False, name="Title")
     SM = lambda op: call(sound, "SettingsManager", op)  # noqa: E731
     rows = {}
     for name, caption, y, toggle, volume in (("Sound", "MUSIC", 160, "ChangeSound", "MusicVolumeChanged"),
@@ -529,9 +536,65 @@ def write_ui(with_steering):
         rows[name] = (ic, sl)
     sound_icon, music_slider = rows["Sound"]
     effects_icon, effects_slider = rows["Effects"]
-    close_settings = pill(d, sc, "Close", "button_red", (0, -340), (360, 120), "CLOSE",
+    close_settings = pill(d, sc, "Close", "button_red", (0, -420), (360, 120), "CLOSE",
                           [call(settings, "ObjectSwitch", "Deactivate")], caption_size=50)
     settings["components"] += [{"type": "TimeHold"}, panel_keys(main=close_settings, back=close_settings)]
+
+    # The levels screen: every country's five levels with their best stars, and the endless street.
+    levels = dim(d, canvas, "LevelsPanal")
+    levels["components"].append({"type": "ObjectSwitch"})
+    pill(d, sc, "Levels", "button_blue", (-190, -270), (350, 120), "LEVELS", [call(levels, "ObjectSwitch", "Activate")],
+         caption_size=46, icon_name="icon_pin")
+    # The characters screen: the unlocked skins to choose from, the rest as silhouettes.
+    wardrobe = dim(d, canvas, "CharactersPanal")
+    wardrobe["components"].append({"type": "ObjectSwitch"})
+    pill(d, sc, "Characters", "button_purple", (190, -270), (350, 120), "CHARACTERS",
+         [call(wardrobe, "ObjectSwitch", "Activate")], caption_size=40)
+    wc2 = card(d, wardrobe, (920, 1300))
+    label(d, wc2, "CHARACTERS", 70, pos=(0, 550), box=(800, 110), color=INK, shadow=False, name="Title")
+    label(d, wc2, "worn from the next level on", 38, pos=(0, 470), box=(800, 60), color=SOFT_INK, shadow=False,
+          name="Subtitle")
+    for k in range(len(character_kit.SKINS)):
+        x, y = -270 + (k % 3) * 270, 200 - (k // 3) * 480
+        slot = d.obj("Skin%d" % k, wc2, pos=(x, y), comps=[rect((240, 440)), image("button_white", kind="Sliced")])
+        worn = d.obj("Worn", slot, active=False, comps=[stretch(6), image("button_green", kind="Sliced", raycast=False)])
+        pic = d.obj("Portrait", slot, comps=[rect((200, 400)), image(portrait(k), raycast=False, aspect=True)])
+        slot["components"] += [
+            button(call(slot, "SkinSlot", "Choose")),
+            {"type": "SkinSlot", "index": k, "portrait": cref(pic, "Image"), "unlockedSprite": sprite(portrait(k)),
+             "lockedSprite": sprite(portrait(k, True)), "wornMark": ref(worn)}]
+    close_wardrobe = pill(d, wc2, "Close", "button_red", (0, -560), (360, 110), "CLOSE",
+                          [call(wardrobe, "ObjectSwitch", "Deactivate")], caption_size=50)
+    wardrobe["components"] += [{"type": "TimeHold"}, panel_keys(main=close_wardrobe, back=close_wardrobe)]
+    lv = card(d, levels, (920, 1500))
+    label(d, lv, "LEVELS", 70, pos=(0, 650), box=(800, 110), color=INK, shadow=False, name="Title")
+    for c in range(3):
+        y = 430 - c * 300
+        row = d.obj("Country%d" % c, lv, pos=(0, y), comps=[rect((860, 260))])
+        d.obj("Flag", row, pos=(-350, 0), comps=[rect((130, 130)), image("country_%d" % (c + 1), raycast=False, aspect=True)])
+        for n in range(5):
+            slot = d.obj("Level%d" % (n + 1), row, pos=(-175 + n * 125, 10),
+                         comps=[rect((110, 110)), image("button_white", kind="Sliced")])
+            label(d, slot, str(n + 1), 54, pos=(0, 4), box=(100, 100), color=INK, shadow=False, name="Number")
+            lock = icon(d, slot, "icon_lock", 60, pos=(30, 30), color=SOFT_INK, name="Lock")
+            slot_stars = []
+            for k in range(3):
+                slot_stars.append(d.obj("Star%d" % (k + 1), slot, pos=(-34 + k * 34, -78),
+                                        comps=[rect((36, 36)), image("star_empty", raycast=False)]))
+            slot["components"] += [
+                button(call(slot, "LevelSlot", "Play")),
+                {"type": "LevelSlot", "country": c, "level": n + 1, "stars": [cref(x, "Image") for x in slot_stars],
+                 "lockIcon": ref(lock), "background": cref(slot, "Image"), "filledStar": sprite("star_filled"),
+                 "emptyStar": sprite("star_empty"), "levelProgrationScriptable": {"asset": "data/level_progression.json"}}]
+    endless = pill(d, lv, "Endless", "button_green", (0, -470), (720, 150), "ENDLESS STREET", [], caption_size=52,
+                   icon_name="icon_arrow_right")
+    endless_best = label(d, lv, "BEST 0", 40, pos=(0, -580), box=(600, 60), color=SOFT_INK, shadow=False,
+                         name="EndlessBest")
+    endless["components"] += [{"type": "EndlessEntry", "bestLabel": cref(endless_best, "Text")}]
+    endless["components"][2]["onClick"] = [call(endless, "EndlessEntry", "Play")]
+    close_levels = pill(d, lv, "Close", "button_red", (0, -670), (360, 110), "CLOSE",
+                        [call(levels, "ObjectSwitch", "Deactivate")], caption_size=50)
+    levels["components"] += [{"type": "TimeHold"}, panel_keys(main=close_levels, back=close_levels)]
 
     # Components of the root objects, now that every widget has an id.
     mgr["components"] = [{
@@ -540,6 +603,9 @@ def write_ui(with_steering):
         "coin": cref(coin_label, "Text"),
         "Combo": cref(combo_label, "Text"),
         "winCoin": cref(win_coin_label, "Text"),
+        "winStars": [cref(st, "Image") for st in win_stars],
+        "newBest": ref(new_best),
+        "emptyStar": sprite("star_empty"),
         **({"tapContorlsScript": cref(steering, "TapContorls")} if steering else {}),
         "sdk": cref(bridge, "Quillop_Manager"),
         "charecterUnlockManager": cref(unlock_mgr, "CharecterUnlockManager"),

@@ -9,6 +9,7 @@
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
 #include "player/ChikenMove.h"
+#include "ui/UIManager.h"
 
 #include <cstdio>
 #include <memory>
@@ -28,6 +29,8 @@ public:
         double seconds = 0;
         int coins = 0, combo = 0;
         const char* player = "ragdoll";
+        int stars = 0;     // the progress slider's stars at the end (0 to 3)
+        bool best = false; // a win that set a new stored best
     };
 
     // After every frame: a result when the level was decided in it.
@@ -71,6 +74,10 @@ private:
             r.coins = psm->coin;
             r.combo = psm->combo;
         }
+        if (const UIManager* ui = FindObjectOfType<UIManager>()) {
+            r.stars = ui->starsEarned();
+            r.best = ui->winWasBest();
+        }
         return r;
     }
 
@@ -85,8 +92,9 @@ inline std::string resultLine(const LevelWatch::Result& r, int attempts) {
     char buf[512];
     std::snprintf(buf, sizeof buf,
                   "{\"level\":\"%s\",\"scene\":%d,\"player\":\"%s\",\"result\":\"%s\",\"seconds\":%.2f,\"coins\":%d,"
-                  "\"combo\":%d,\"attempts\":%d}",
-                  r.level.c_str(), r.scene, r.player, r.result.c_str(), r.seconds, r.coins, r.combo, attempts);
+                  "\"combo\":%d,\"attempts\":%d,\"stars\":%d,\"best\":%s}",
+                  r.level.c_str(), r.scene, r.player, r.result.c_str(), r.seconds, r.coins, r.combo, attempts, r.stars,
+                  r.best ? "true" : "false");
     return buf;
 }
 

@@ -1,5 +1,6 @@
 // `jaywalk [play]` and `jaywalk shot`: the game in a window, and a picture of it.
 
+#include "level/EndlessStreet.h"
 #include "app/Bot.h"
 #include "app/Commands.h"
 #include "app/LevelNames.h"
@@ -278,6 +279,8 @@ int shotCommand(const Args& args) {
     std::string level, out, record, replayFile, audio;
     long frames = 120;
     bool bot = false, keys = false, stats = false;
+    std::vector<std::string> taps;
+    int endlessStreet = 0;
     BotOptions bo;
     WindowLoopOptions wo;
     wo.hidden = true;
@@ -296,9 +299,13 @@ int shotCommand(const Args& args) {
             botOption(r, bo, keys);
         }
         else if (o == "--stats") stats = true;
+        else if (o == "--tap") taps.push_back(r.value(o));
+        else if (o == "--endless-street") endlessStreet = int(r.integer(o, 1, 100000));
         else if (!botTimingOption(o, r, bo)) throw UsageError("unknown option " + o);
     }
     checkBotTimingOptions(bo, bot);
+    if (endlessStreet && !level.empty()) throw UsageError("--endless-street shows a street of its own; leave out --level");
+    if (endlessStreet) level = "0-1"; // the build checks below; the street replaces it
     std::unique_ptr<ReplayReader> replay;
     int index = -1;
     if (!replayFile.empty()) {
@@ -349,7 +356,12 @@ int shotCommand(const Args& args) {
         Time::setFixedDeltaTime(0.02f);
         UiInput::reset();
     }
-    Engine::get().loadSceneNow(index, false);
+    if (endlessStreet) {
+        EndlessStreet::setRunning(true);
+        Engine::get().loadSceneDataNow(EndlessStreet::build(EndlessStreet::plan(session.seed, endlessStreet - 1)), false);
+    } else {
+        Engine::get().loadSceneNow(index, false);
+    }
     // A picture is of one level: the bot plays it but leaves the end panel on screen.
     bo.answerEndPanels = false;
     bo.screen = glm::vec2(wo.size);
@@ -357,7 +369,19 @@ int shotCommand(const Args& args) {
     bo.declineOffers = session.ads == "none";
     if (keys) bo.hands = loop.hands();
     else if (rec) bo.hands = rec->hands();
-    loop.run(frames, bot ? botStep(bo) : std::function<void()>{});
+    std::function<void()> step = bot ? botStep(bo) : std::function<void()>{};
+    if (!taps.empty()) {
+        // Each control pressed in turn, a third of a second apart, from the second second on:
+        // pictures of the panels they open.
+        step = [step, taps, frame = 0L]() mutable {
+            if (step) step();
+            const long k = (frame++ - 60) / 20;
+            if (frame > 60 && (frame - 61) % 20 == 0 && k >= 0 && size_t(k) < taps.size())
+                if (!UiInput::tap(taps[size_t(k)])) Log::warn("shot: nothing to press at ", taps[size_t(k)]);
+        };
+    }
+    loop.run(frames, step);
+    EndlessStreet::setRunning(false);
     // A level without its interface is not the picture asked for; the load's error is on stderr.
     if (loop.sceneLoadFailed()) {
         endSessionStatus("shot");

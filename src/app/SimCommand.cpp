@@ -6,6 +6,11 @@
 //                                                   the named levels, each loaded directly; a
 //                                                   failed level is tried again through the lose
 //                                                   panel's Retry, up to N tries in all
+//   sim --endless [--bot ...] [--streets N] [--first-street N]
+//                                                   endless streets from the seed until one is not
+//                                                   crossed; a line per street, then
+//                                                   {"mode":"endless","seed":..,"streets":N,"ending":..,
+//                                                    "seconds":..,"best":..,"newBest":..}
 //   sim --count N [--bot [human|reckless|idle]] ... boots like the game (boot scene, stored
 //                                                   progress) and plays N levels through the
 //                                                   real controls: Next after a win, Retry after
@@ -20,7 +25,9 @@
 // error line names it) or for bad options.
 // One JSON line per level:
 //   {"level":"0-1","scene":1,"player":"ragdoll|hop","result":"win|fail|timeout","seconds":..,"coins":..,
-//    "combo":..,"attempts":..}
+//    "combo":..,"attempts":..,"stars":0..3,"best":true|false}
+// `stars` are those of the progress slider when the level ended; `best` is true when a win set a new
+// stored best for the level (more stars or a shorter time).
 // `seconds` is simulated real time from the level scene's load (of the last try) to the deciding
 // contact. The
 // count mode ends with {"next":"C-N","scene":..} read from the stored progress.
@@ -34,7 +41,9 @@
 #include "app/Session.h"
 #include "app/ViewTrace.h"
 #include "app/WindowLoop.h"
+#include "level/EndlessStreet.h"
 #include "level/LevelManager.h"
+#include "level/LevelRecords.h"
 #include "level/PlayerStatusManager.h"
 #include "level/StoredSettingsNameManager.h"
 #include "platform/assets/Assets.h"
@@ -49,6 +58,7 @@
 #include "platform/input/Input.h"
 #include "platform/ui/UiInput.h"
 #include "player/ChikenMove.h"
+#include "ui/UIManager.h"
 
 #include <cstdio>
 #include <optional>
@@ -187,14 +197,19 @@ private:
     LoadFailureWatch loads_;
 };
 
+// As a level starts in the game: normal time, nothing pressed, the bot afresh.
+void freshStart(Frames& frame) {
+    Time::setTimeScale(1);
+    Time::setFixedDeltaTime(0.02f);
+    UiInput::reset();
+    frame.resetBot();
+}
+
 // Each named level loaded directly, played until it is decided or times out.
 void playLevels(const std::vector<int>& scenes, const Run& run, Frames& frame) {
     for (int index : scenes) {
         LevelWatch watch;
-        Time::setTimeScale(1);
-        Time::setFixedDeltaTime(0.02f);
-        UiInput::reset();
-        frame.resetBot();
+        freshStart(frame);
         try {
             Engine::get().loadSceneNow(index, false);
         } catch (const std::exception& e) {
@@ -235,6 +250,55 @@ void playLevels(const std::vector<int>& scenes, const Run& run, Frames& frame) {
         // Let the ending's first frames run (the stored progress is written by the end of them).
         for (int i = 0; i < 3; ++i) frame(false);
     }
+}
+
+// Endless streets from the seed, one after another, until one is not crossed (or `maxStreets`).
+void playEndless(uint64_t seed, int firstStreet, int maxStreets, const Run& run, Frames& frame) {
+    EndlessStreet::setRunning(true);
+    int crossed = 0;
+    double seconds = 0;
+    std::string ending = "fail";
+    for (int street = firstStreet - 1; street < firstStreet - 1 + maxStreets; ++street) {
+        const EndlessPlan plan = EndlessStreet::plan(seed, street);
+        LevelWatch watch;
+        freshStart(frame);
+        try {
+            Engine::get().loadSceneDataNow(EndlessStreet::build(plan), false);
+        } catch (const std::exception& e) {
+            EndlessStreet::setRunning(false);
+            Log::error("endless street ", street, " (", plan.baseScene, "): ", e.what());
+            throw SceneLoadFailed{};
+        }
+        std::optional<LevelWatch::Result> r;
+        const double begin = Time::realtimeSinceStartup();
+        while (!r) {
+            frame();
+            r = watch.afterFrame();
+            if (!r && Time::realtimeSinceStartup() - begin > run.seconds) r = watch.timeout();
+        }
+        int cars = 0;
+        float narrowest = 1e9f;
+        for (const EndlessLane& l : plan.lanes) {
+            cars += l.cars;
+            if (l.cars) narrowest = std::min(narrowest, l.window);
+        }
+        std::printf("{\"mode\":\"endless\",\"street\":%d,\"base\":\"%s\",\"lanes\":%zu,\"cars\":%d,"
+                    "\"window\":%.2f,\"result\":\"%s\",\"seconds\":%.2f}\n",
+                    street + 1, plan.baseScene.c_str(), plan.lanes.size(), cars, narrowest, r->result.c_str(), r->seconds);
+        seconds += r->seconds;
+        ending = r->result;
+        if (r->result != "win") break;
+        ++crossed;
+        ending = "limit";
+    }
+    EndlessStreet::setRunning(false);
+    const int before = LevelRecords::endlessBest();
+    const bool best = LevelRecords::recordEndless(crossed);
+    std::printf("{\"mode\":\"endless\",\"seed\":%llu,\"streets\":%d,\"ending\":\"%s\",\"seconds\":%.2f,"
+                "\"best\":%d,\"newBest\":%s}\n",
+                (unsigned long long)seed, crossed, ending.c_str(), seconds, std::max(before, crossed),
+                best ? "true" : "false");
+    std::fflush(stdout);
 }
 
 // Boots like the game and lets the controls move on from level to level.
@@ -300,6 +364,8 @@ int simCommand(const Args& args) {
     OptionReader r(args);
     std::string scene, levels, record, replayFile, viewTrace;
     long count = 0;
+    bool endless = false;
+    int maxStreets = 100, firstStreet = 1;
     Run run;
     bool secondsGiven = false;
     SessionOptions session;
@@ -313,6 +379,9 @@ int simCommand(const Args& args) {
         } else if (o == "--seed") session.seed = uint64_t(r.integer(o, 0, 1LL << 40));
         else if (o == "--levels") levels = r.value(o);
         else if (o == "--count") count = r.integer(o, 1, 100000);
+        else if (o == "--endless") endless = true;
+        else if (o == "--streets") maxStreets = int(r.integer(o, 1, 100000));
+        else if (o == "--first-street") firstStreet = int(r.integer(o, 1, 100000));
         else if (o == "--bot") {
             run.bot = true;
             if (!r.done() && r.peek().rfind("--", 0) != 0) run.botOptions.kind = parseBotKind(r.next());
@@ -353,9 +422,12 @@ int simCommand(const Args& args) {
             if (!viewTrace.empty()) throw UsageError("--view-trace goes with --levels or --count");
             return sceneOnly(scene, secondsGiven ? run.seconds : 10, long(session.seed));
         }
-        if (levels.empty() && !count)
-            throw UsageError("usage: jaywalk sim --levels all|C-N[,C-N...] | --count N | --scene NAME [options]");
-        if (!levels.empty() && count) throw UsageError("--levels and --count do not go together");
+        if (levels.empty() && !count && !endless)
+            throw UsageError("usage: jaywalk sim --levels all|C-N[,C-N...] | --count N | --endless | --scene NAME [options]");
+        if (int(!levels.empty()) + int(count != 0) + int(endless) > 1)
+            throw UsageError("--levels, --count and --endless do not go together");
+        if (endless && (!record.empty() || !viewTrace.empty()))
+            throw UsageError("--record and --view-trace go with --levels or --count");
         scenes = levels.empty() ? std::vector<int>{} : parseLevels(levels);
     }
     session.memoryOnly = session.dataDir.empty();
@@ -384,6 +456,7 @@ int simCommand(const Args& args) {
         Frames frames(run, rec.get(), replay.get(), trace.get());
         if (replay && replay->header().command != "sim") replayWindowRun(*replay, frames);
         else if (count) playCount(count, run, frames);
+        else if (endless) playEndless(session.seed, firstStreet, maxStreets, run, frames);
         else playLevels(scenes, run, frames);
         if (replay && !replay->atEnd())
             throw UsageError("--replay: the run ended before the replay's last frame; it does not match");
@@ -406,6 +479,7 @@ const CommandRegistrar reg("sim",
                            "sim --levels all|C-N[,C-N...] | --count N [--bot [human|reckless|idle]] [--wait S] [--reaction S] "
                            "[--attempts N] [--seconds S] [--seed N] [--data-dir DIR] [--wait-for-lock] [--ads video|instant|none] "
                            "[--ab MapAndBonus=on|off] [--size WxH] [--record FILE] [--view-trace FILE] [--quiet]\n"
+                           "  jaywalk sim --endless [--bot [human|reckless|idle]] [--streets N] [--first-street N] [--seed N] ...\n"
                            "  jaywalk sim --replay FILE\n"
                            "  jaywalk sim --scene NAME [--seconds S] [--seed N]",
                            simCommand);

@@ -48,7 +48,7 @@ void LevelManager::ActivateSkin() {
     // As a design-time command there was no creation search; find the switcher here.
     if (!playerSkinControlManger)
         playerSkinControlManger = Ref<PlayerSkinControlManger>(FindObjectOfType<PlayerSkinControlManger>());
-    const int index = StoredProgress::charecterIndex();
+    const int index = StoredProgress::wornSkin();
     if (PlayerSkinControlManger* p = playerSkinControlManger.get()) p->ActivateSkin(index);
     else if (!FindObjectOfType<ChikenMove>()) JW_MISSING("skins", "PlayerSkinControlManger"); // a hop level has none
 }

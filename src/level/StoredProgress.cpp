@@ -36,4 +36,11 @@ int StoredProgress::charecterIndex() {
     return inRange(StoredSettingsNameManager::autoCharecterIndex, 0, 0, kTop);
 }
 
+int StoredProgress::wornSkin() {
+    const int unlocked = charecterIndex();
+    if (!Settings::HasKey(kWornSkin)) return unlocked;
+    const int v = Settings::GetInt(kWornSkin, unlocked);
+    return v >= 0 && v <= unlocked ? v : unlocked;
+}
+
 } // namespace jw

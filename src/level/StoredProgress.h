@@ -9,6 +9,10 @@
 // | level()          | "LastLevelPlayed_V2" | 1       | 1 to 5                            |
 // | country(count)   | "LastLevelCountry"   | 0       | 0 to count - 1 (the asset's last) |
 // | charecterIndex() | "AutoCharecterIndex" | 0       | 0 up, one below the integer limit |
+// | wornSkin()       | "WornSkin"           | charecterIndex() | 0 to charecterIndex()    |
+//
+// "WornSkin" is the skin chosen on the characters screen; an unlock deletes it, so the newly
+// unlocked skin is put on.
 
 namespace jw {
 
@@ -20,6 +24,10 @@ public:
     // (0 or less) only the lower end is enforced.
     static int country(int countryCount);
     static int charecterIndex();
+    static constexpr const char* kWornSkin = "WornSkin";
+    // The skin worn from the next level on: the one chosen, when it is unlocked, else the
+    // newest unlocked one.
+    static int wornSkin();
 };
 
 } // namespace jw

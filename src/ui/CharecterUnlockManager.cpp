@@ -128,6 +128,7 @@ void CharecterUnlockManager::CreditWin() {
         Settings::SetFloat(Keys::currentCharecterFill, 0);
         g_noticeIndex = StoredProgress::charecterIndex();
         Settings::SetInt(Keys::autoCharecterIndex, g_noticeIndex + 1);
+        Settings::DeleteKey(StoredProgress::kWornSkin); // the new skin is put on
         if (!g_notice) {
             SceneObject* notice = SceneObject::Create("UnlockNotice");
             DontDestroyOnLoad(notice);

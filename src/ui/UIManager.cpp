@@ -2,9 +2,11 @@
 
 #include "feedback/VibrationMenager.h"
 #include "hazards/PlayerPositionDitector.h"
+#include "level/EndlessStreet.h"
 #include "level/LevelManager.h"
 #include "level/PlayerStatusManager.h"
 #include "level/Quillop_Manager.h"
+#include "level/LevelRecords.h"
 #include "level/StoredProgress.h"
 #include "level/StoredSettingsNameManager.h"
 #include "platform/audio/AudioSource.h"
@@ -106,6 +108,7 @@ bool UIManager::videosOffered() const {
 // [SECTION] Level start
 
 void UIManager::Start() {
+    startedAt_ = Time::time();
     if (variantOn()) LevelShowSetUp();
     setActive(tapControl, true, "tapControl");
     const int i = SceneManager::activeSceneIndex();
@@ -113,7 +116,9 @@ void UIManager::Start() {
         std::find(dronAdBuildIndex.begin(), dronAdBuildIndex.end(), i) != dronAdBuildIndex.end();
     if (i == 1) {
         setActive(hand, true, "hand");
-    } else if (!droneLevel && videosOffered()) {
+    } else if (!droneLevel && videosOffered() && !EndlessStreet::running()) {
+        // (An endless street is one run, boost-free: its waves of cars are timed to a walker's
+        // pace and the traffic's own.)
         setActive(taptoplay, false, "taptoplay");
         ActivateRewardPanal();
     }
@@ -269,9 +274,13 @@ void UIManager::ActivateWinPanal() {
     {
         // The advance and the meter's credit in one write: a kill keeps both or neither.
         Settings::Batch batch;
-        CountrySetup();
-        if (variantOn())
-            if (CharecterUnlockManager* u = charecterUnlockManager.get()) u->CreditWin();
+        // An endless street is no level: its crossings are counted by the run, not stored here.
+        if (!EndlessStreet::running()) {
+            recordWin();
+            advanceIfStoredLevel();
+            if (variantOn())
+                if (CharecterUnlockManager* u = charecterUnlockManager.get()) u->CreditWin();
+        }
     }
     DeactivateAllPanal();
     endTimer(winDelay, true);
@@ -279,6 +288,7 @@ void UIManager::ActivateWinPanal() {
 
 void UIManager::ActivateLosePanal() {
     SoundEffects::Play("lose");
+    if (EndlessStreet::running()) LevelRecords::recordEndless(EndlessStreet::crossed());
     DeactivateAllPanal();
     endTimer(loseDelay, false);
 }
@@ -311,6 +321,58 @@ void UIManager::CountrySetup() {
     }
 }
 
+bool UIManager::activeLevel(int& country, int& level) const {
+    const LevelProgrationScriptable* p = levelProgrationScriptable.get();
+    if (!p) return false;
+    const int scene = SceneManager::activeSceneIndex();
+    const int n = StoredProgress::level(), c = StoredProgress::country(countryCount());
+    if (p->sceneIndex(c, n) == scene) {
+        country = c, level = n;
+        return true;
+    }
+    for (int k = 0; k < p->countryCount(); ++k)
+        for (int m = 1; m <= 5; ++m)
+            if (p->sceneIndex(k, m) == scene) {
+                country = k, level = m;
+                return true;
+            }
+    return false;
+}
+
+void UIManager::advanceIfStoredLevel() {
+    const LevelProgrationScriptable* p = levelProgrationScriptable.get();
+    const int scene = SceneManager::activeSceneIndex();
+    int c = 0, n = 0;
+    // The stored level is the scene the boot loads for it (scene 1 for a damaged level) or the
+    // stored pair read in range; a scene the progression does not list (a test street) advances
+    // as any win always did.
+    const int raw = Settings::GetInt(Keys::lastLevelPlayed, 1);
+    const bool bootedForDamaged = (raw < 1 || raw > 5) && scene == 1;
+    const bool storedLevel = !p || !activeLevel(c, n) || bootedForDamaged ||
+                             scene == p->sceneIndex(StoredProgress::country(countryCount()), StoredProgress::level());
+    if (storedLevel) CountrySetup();
+}
+
+int UIManager::starsEarned() const { return std::clamp(int(fillStarCount) - 1, 0, 3); }
+
+double UIManager::levelSeconds() const { return Time::time() - startedAt_; }
+
+void UIManager::recordWin() {
+    // The finish zone lies short of the end point: a win has crossed the street, so the slider
+    // runs to its end and its last star lights before the stars are counted.
+    if (Slider* s = positionSlider.get()) {
+        s->setValue(s->maxValue);
+        while (lightNextStar()) {
+        }
+    }
+    const int stars = starsEarned();
+    int c = 0, n = 0;
+    winWasBest_ = activeLevel(c, n) && LevelRecords::recordWin(c, n, stars, float(levelSeconds()));
+    for (size_t i = 0; i < winStars.size(); ++i)
+        if (Image* img = winStars[i].get()) img->setSprite(int(i) < stars ? fillStar : emptyStar);
+    if (SceneObject* o = newBest.get()) o->SetActive(winWasBest_);
+}
+
 int UIManager::countryCount() const {
     return levelProgrationScriptable ? levelProgrationScriptable->countryCount() : 0;
 }
@@ -331,6 +393,10 @@ void UIManager::LoadNextScene() {
     SoundEffects::Play("click");
     Interstitial([this] {
         normalTime();
+        if (EndlessStreet::running()) {
+            EndlessStreet::next();
+            return;
+        }
         if (StoredProgress::level() != 1) {
             LoadScene();
             return;
@@ -356,6 +422,11 @@ void UIManager::LoadLevelAgain() {
     SoundEffects::Play("click");
     Interstitial([] {
         normalTime();
+        // The endless street starts over, on other streets.
+        if (EndlessStreet::running()) {
+            EndlessStreet::begin(EndlessStreet::seed() + 1);
+            return;
+        }
         SceneManager::LoadScene(SceneManager::activeSceneIndex());
     });
 }
@@ -399,22 +470,29 @@ void UIManager::UpdateSlider(float playerPosition) {
     if (!s) return;
     if (!(playerPosition > s->value())) return;
     s->setValue(playerPosition);
+    lightNextStar();
+}
+
+bool UIManager::lightNextStar() {
+    const Slider* s = positionSlider.get();
+    if (!s) return false;
     Image* star = nullptr;
     float threshold = 0;
     switch (fillStarCount) {
     case 1: star = star1.get(), threshold = star1FillValue; break;
     case 2: star = star2.get(), threshold = star2FillValue; break;
     case 3: star = star3.get(), threshold = star3FillValue; break;
-    default: return;
+    default: return false;
     }
-    if (!(s->value() > threshold)) return;
+    if (!(s->value() > threshold)) return false;
     ++fillStarCount; // 4 after the third: no star left
-    if (!star) return;
+    if (!star) return true;
     star->setSprite(fillStar);
     SoundEffects::Play("star");
     Transform& t = star->transform();
     const glm::vec3 was = t.localScale();
     Tweens::Scale(t, glm::vec3(1), 0.3f).OnComplete([&t, was] { Tweens::Scale(t, was, 0.3f); });
+    return true;
 }
 
 JW_REGISTRATION {
@@ -424,6 +502,9 @@ JW_REGISTRATION {
         .field("coin", &UIManager::coin)
         .field("Combo", &UIManager::Combo)
         .field("winCoin", &UIManager::winCoin)
+        .field("winStars", &UIManager::winStars)
+        .field("newBest", &UIManager::newBest)
+        .field("emptyStar", &UIManager::emptyStar)
         .field("tapContorlsScript", &UIManager::tapContorlsScript)
         .field("sdk", &UIManager::sdk)
         .field("charecterUnlockManager", &UIManager::charecterUnlockManager)

@@ -54,6 +54,8 @@ public:
     Ref<Text> coin;
     Ref<Text> Combo;
     Ref<Text> winCoin; // the level's coins again on the win panel (optional)
+    std::vector<Ref<Image>> winStars; // the stars earned, on the win panel (optional)
+    Ref<SceneObject> newBest;         // "NEW BEST" on the win panel (optional)
     Ref<TapContorls> tapContorlsScript;
     Ref<Quillop_Manager> sdk;
     Ref<CharecterUnlockManager> charecterUnlockManager;
@@ -90,6 +92,7 @@ public:
     Ref<Image> star2;
     Ref<Image> star3;
     AssetRef<Sprite> fillStar;
+    AssetRef<Sprite> emptyStar; // the win panel's stars not earned
     float star1FillValue = 0.33f;
     float star2FillValue = 0.66f;
     float star3FillValue = 0.99f;
@@ -128,6 +131,13 @@ public:
     // Loads the stored level (also invoked by name, "LoadScene", 3 s after a country's end).
     void LoadScene();
 
+    // Stars the progress slider has given in this level so far (0 to 3).
+    int starsEarned() const;
+    // Whether the win of this level set a new best (stars or time); false before a win.
+    bool winWasBest() const { return winWasBest_; }
+    // Scaled seconds since the level started (the time a win is recorded with).
+    double levelSeconds() const;
+
 private:
     void LevelShowSetUp();
     void CountrySetup();
@@ -141,6 +151,17 @@ private:
     bool videosOffered() const; // false with no video ever ready (--ads none): no offer is made
     void endTimer(float seconds, bool win);
     float endTimer_ = 0; // the end panels' delay, run down by a tween
+    double startedAt_ = 0;
+    bool winWasBest_ = false;
+    // The stored next level, advanced only when the level won is that level: a replay of a won
+    // level keeps the progress where it is.
+    void advanceIfStoredLevel();
+    void recordWin();
+    // Lights the next star when the slider is past its threshold; false when none was lit.
+    bool lightNextStar();
+    // The level (country, 1..5) the active scene is: the stored level when it is that scene,
+    // else the first entry of the progression naming it; false for a scene it does not list.
+    bool activeLevel(int& country, int& level) const;
     bool playStarted_ = false;
 };
 

@@ -50,7 +50,8 @@ TEST(CommandLine, BadUsageGivesOneLineAndCode2) {
     const char* cases[] = {"frobnicate", "sim --scene", "sim --scene Nowhere", "sim --scene Boot --seconds -1",
                            "sim --scene Boot --wobble", "level", "level run only-one-arg",
                            "sim --levels 0-1 --bot human --wait 1", "sim --levels 0-1 --bot reckless --reaction 0.5",
-                           "sim --levels 0-1 --bot human --reaction 0", "sim --levels 0-1 --wait 1"};
+                           "sim --levels 0-1 --bot human --reaction 0", "sim --levels 0-1 --wait 1",
+                           "sim --endless --count 2", "sim --endless --levels 0-1", "sim --endless --streets 0"};
     for (const char* c : cases) {
         Outcome r = jaywalk(c);
         EXPECT_EQ(r.code, 2) << c << ": " << r.out;
@@ -101,6 +102,31 @@ TEST(WholeGame, SameSeedSameRun) {
 TEST(CommandLine, ShippedAssetsValidate) {
     Outcome r = jaywalk("level validate");
     EXPECT_EQ(r.code, 0) << r.out;
+}
+
+} // namespace
+} // namespace jw::test
+
+namespace jw::test {
+namespace {
+
+// The endless street: the same seed gives the same run; the best is kept in the data folder and
+// beaten only by more streets; a walker who never waits is met by the first car.
+TEST(WholeGame, EndlessStreetsKeepTheirBest) {
+    TempDir data;
+    const std::string cmd = "sim --endless --bot human --seed 1 --streets 2 --quiet --data-dir " + data.path();
+    const Outcome one = jaywalk(cmd), two = jaywalk(cmd);
+    ASSERT_EQ(one.code, 0) << one.out;
+    EXPECT_EQ(lines(one.out), 3u) << one.out; // a line per street and the run's
+    EXPECT_NE(one.out.find(R"({"mode":"endless","seed":1,"streets":2,"ending":"limit",)"), std::string::npos) << one.out;
+    EXPECT_NE(one.out.find(R"("best":2,"newBest":true})"), std::string::npos) << one.out;
+    // The streets are the same; the second run only ties the best.
+    EXPECT_EQ(one.out.substr(0, one.out.rfind("{\"mode\":\"endless\",\"seed\"")),
+              two.out.substr(0, two.out.rfind("{\"mode\":\"endless\",\"seed\"")));
+    EXPECT_NE(two.out.find(R"("best":2,"newBest":false})"), std::string::npos) << two.out;
+    const Outcome reckless = jaywalk("sim --endless --bot reckless --seed 3 --quiet --data-dir " + data.path());
+    EXPECT_NE(reckless.out.find(R"("streets":0,"ending":"fail")"), std::string::npos) << reckless.out;
+    EXPECT_NE(reckless.out.find(R"("best":2,"newBest":false})"), std::string::npos) << reckless.out;
 }
 
 } // namespace

@@ -108,6 +108,10 @@ TEST(ProgressKill, AWriterKilledAtEachWriteLeavesTheOldOrTheNewState) {
         ASSERT_NE(at, states.end()) << "stored " << now << "\n" << r.out << r.err;
         EXPECT_GE(size_t(at - states.begin()), reached) << now;
         reached = size_t(at - states.begin());
+        // The first win's record goes in the same write as its advance.
+        const json stored = json::parse(readFile(data.path() + "/settings.json"));
+        EXPECT_EQ(stored.contains("BestStars_0_5"), at != states.begin()) << stored.dump();
+        EXPECT_EQ(stored.contains("BestTime_0_5"), at != states.begin()) << stored.dump();
         if (r.code == 0) { // the run had fewer writes: it finished
             EXPECT_EQ(now, states.back());
             EXPECT_EQ(lastLine(r.out), R"({"next":"1-2","scene":7})");

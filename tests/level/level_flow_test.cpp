@@ -2,6 +2,10 @@
 // the publisher bridge, and a level run end to end through the shipped interface scene.
 
 #include "level/FlowWorld.h"
+#include "level/LevelRecords.h"
+#include "level/StoredProgress.h"
+#include "ui/LevelSlot.h"
+#include "ui/SkinSlot.h"
 #include "level/LevelController.h"
 #include "level/LevelProgressData.h"
 #include "level/Quillop_Manager.h"
@@ -300,7 +304,9 @@ TEST(Progress, AdvanceAtEveryWin) {
         FlowWorld f;
         FlowWorld::store(k.country, k.level);
         Log::clear();
-        f.startLevel(2);
+        // The stored level as read in range is the one played: only its win advances.
+        const int readCountry = std::clamp(k.country, 0, 2), readLevel = std::clamp(k.level, 1, 5);
+        f.startLevel(readCountry * 5 + readLevel);
         f.ui().ActivateWinPanal();
         EXPECT_EQ(FlowWorld::storedCountry(), k.nextCountry) << k.country << "-" << k.level;
         EXPECT_EQ(FlowWorld::storedLevel(), k.nextLevel) << k.country << "-" << k.level;
@@ -308,6 +314,67 @@ TEST(Progress, AdvanceAtEveryWin) {
         EXPECT_EQ(loggedCount("stored LastLevelPlayed_V2 is"), levelOut ? 1 : 0);
         EXPECT_EQ(loggedCount("stored LastLevelCountry is"), countryOut ? 1 : 0);
     }
+}
+
+// A level played again after its win (from the levels screen, or `sim --levels`) keeps the stored
+// next level; only the stored level's own win moves it on. Each win keeps the level's best.
+TEST(Progress, AReplayedLevelKeepsTheStoredNextLevel) {
+    struct Case {
+        int storedCountry, storedLevel, played; // played: scene index, country * 5 + level
+        int nextCountry, nextLevel;
+    } cases[] = {
+        {0, 3, 2, 0, 3},  // an earlier level of the country: its win would have stored 0-3 again
+        {1, 1, 5, 1, 1},  // the last level of the country before: it would have stored 1-1 again
+        {0, 5, 1, 0, 5},  // the first level: it would have stored 0-2, a step back
+        {0, 2, 4, 0, 2},  // a level ahead of the stored one does not skip there
+        {0, 3, 3, 0, 4},  // the stored level itself advances
+        {0, 5, 5, 1, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.storedCountry) + "-" + std::to_string(k.storedLevel) + " playing scene " +
+                     std::to_string(k.played));
+        FlowWorld f;
+        FlowWorld::store(k.storedCountry, k.storedLevel);
+        f.startLevel(k.played);
+        f.w.seconds(1.0);
+        f.lm().GameWin();
+        EXPECT_EQ(FlowWorld::storedCountry(), k.nextCountry);
+        EXPECT_EQ(FlowWorld::storedLevel(), k.nextLevel);
+        const auto best = LevelRecords::best((k.played - 1) / 5, (k.played - 1) % 5 + 1);
+        ASSERT_TRUE(best.has_value());
+        EXPECT_EQ(best->stars, 3); // a win has crossed: the slider runs to its end
+    }
+}
+
+TEST(Progress, TheBestStarsAndTimeAreKeptAndShown) {
+    FlowWorld f;
+    FlowWorld::store(0, 2);
+    struct Run {
+        double seconds;
+        bool best;
+        float storedTime;
+    } runs[] = {{4.0, true, 4}, {6.0, false, 4}, {2.5, true, 2.5f}};
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.seconds);
+        f.startLevel(2);
+        f.w.seconds(r.seconds);
+        f.lm().GameWin();
+        EXPECT_EQ(f.ui().winWasBest(), r.best);
+        f.w.seconds(3.1);
+        ASSERT_TRUE(f.shown("Canvas/WinPanal"));
+        EXPECT_EQ(f.shown("Canvas/WinPanal/Card/NewBest"), r.best);
+        for (int i = 1; i <= 3; ++i) {
+            const Image* star = f.w.get<Image>("Canvas/WinPanal/Card/Star" + std::to_string(i));
+            ASSERT_NE(star, nullptr);
+            EXPECT_EQ(star->sprite.path(), "sprites/star_filled.png");
+        }
+        const auto best = LevelRecords::best(0, 2);
+        ASSERT_TRUE(best.has_value());
+        EXPECT_EQ(best->stars, 3);
+        EXPECT_NEAR(best->seconds, r.storedTime, 0.05);
+    }
+    // A fail records nothing; a level never won has no record.
+    EXPECT_FALSE(LevelRecords::best(0, 3).has_value());
 }
 
 TEST(Progress, SurvivesARestartInTheDataFolder) {
@@ -408,6 +475,100 @@ TEST(Flow, SceneChangesWaitForTheInterstitialAndRestoreNormalTime) {
     EXPECT_EQ(Time::timeScale(), 1);
     EXPECT_FLOAT_EQ(Time::fixedDeltaTime(), 0.02f);
     EXPECT_FALSE(f.lm().overFlag); // a fresh level manager
+}
+
+} // namespace
+} // namespace jw::test
+
+namespace jw::test {
+namespace {
+
+// The levels screen: won levels show their stars, the stored level and those before it are open,
+// the rest locked; a locked one loads nothing, an open one loads its scene and leaves the stored
+// next level alone.
+TEST(LevelsScreen, SlotsShowWonOpenAndLockedAndPlayWithoutMovingTheProgress) {
+    FlowWorld f;
+    FlowWorld::store(0, 3);
+    LevelRecords::recordWin(0, 1, 2, 12.0f);
+    f.startLevel(3);
+    f.w.find("Canvas/LevelsPanal")->SetActive(true);
+    f.w.frame();
+    struct Case {
+        const char* slot;
+        LevelSlot::State state;
+        int starsShown;
+    } cases[] = {{"Country0/Level1", LevelSlot::State::Won, 2},
+                 {"Country0/Level2", LevelSlot::State::Open, 0},
+                 {"Country0/Level3", LevelSlot::State::Open, 0},
+                 {"Country0/Level4", LevelSlot::State::Locked, 0},
+                 {"Country1/Level1", LevelSlot::State::Locked, 0}};
+    for (const Case& c : cases) {
+        const std::string path = std::string("Canvas/LevelsPanal/Card/") + c.slot;
+        const LevelSlot* slot = f.w.get<LevelSlot>(path);
+        ASSERT_NE(slot, nullptr) << path;
+        EXPECT_EQ(slot->state(), c.state) << path;
+        EXPECT_EQ(f.shown(path + "/Lock"), c.state == LevelSlot::State::Locked) << path;
+        int filled = 0;
+        for (int k = 1; k <= 3; ++k)
+            if (f.shown(path + "/Star" + std::to_string(k)) &&
+                f.w.get<Image>(path + "/Star" + std::to_string(k))->sprite.path() == "sprites/star_filled.png")
+                ++filled;
+        EXPECT_EQ(filled, c.starsShown) << path;
+    }
+    EXPECT_TRUE(f.shown("Canvas/LevelsPanal/Card/Endless"));
+    // The screen holds the street while it is open.
+    EXPECT_EQ(Time::timeScale(), 0);
+    ASSERT_TRUE(UiInput::tap("Canvas/LevelsPanal/Card/Country0/Level4"));
+    f.w.frames(2);
+    EXPECT_EQ(SceneManager::activeSceneIndex(), 3); // locked: nothing loads
+    ASSERT_TRUE(UiInput::tap("Canvas/LevelsPanal/Card/Country0/Level1"));
+    f.w.frames(2);
+    EXPECT_EQ(SceneManager::activeSceneIndex(), 1);
+    EXPECT_EQ(Time::timeScale(), 1);
+    f.w.seconds(1.0);
+    f.lm().GameWin();
+    EXPECT_EQ(FlowWorld::storedLevel(), 3);
+}
+
+} // namespace
+} // namespace jw::test
+
+namespace jw::test {
+namespace {
+
+// The characters screen: an unlocked skin chosen is stored and marked as worn; a locked one cannot
+// be chosen; the next unlock puts the new skin on, as before there was a choice.
+TEST(CharactersScreen, AChosenSkinIsWornUntilTheNextUnlock) {
+    FlowWorld f;
+    PublisherConfig::mapAndBonus = true; // the unlock meter's variant
+    Settings::SetInt("AutoCharecterIndex", 2);
+    Settings::SetFloat("CurrentCharecterFill", 0.99f); // a win's coins fill the meter
+    f.startLevel(2);
+    f.w.seconds(1.1);
+    EXPECT_EQ(StoredProgress::wornSkin(), 2); // nothing chosen: the newest
+    f.w.find("Canvas/CharactersPanal")->SetActive(true);
+    f.w.frame();
+    const std::string card = "Canvas/CharactersPanal/Card/";
+    EXPECT_TRUE(f.shown(card + "Skin2/Worn"));
+    EXPECT_EQ(f.w.get<Image>(card + "Skin4/Portrait")->sprite.path().find("_silhouette") != std::string::npos, true);
+    ASSERT_TRUE(UiInput::tap(card + "Skin0"));
+    f.w.frame();
+    EXPECT_EQ(StoredProgress::wornSkin(), 0);
+    EXPECT_TRUE(f.shown(card + "Skin0/Worn"));
+    EXPECT_FALSE(f.shown(card + "Skin2/Worn"));
+    ASSERT_TRUE(UiInput::tap(card + "Skin4")); // locked
+    f.w.frame();
+    EXPECT_EQ(StoredProgress::wornSkin(), 0);
+    // A stored choice beyond what is unlocked (a hand-edited file) wears the newest.
+    Settings::SetInt(StoredProgress::kWornSkin, 5);
+    EXPECT_EQ(StoredProgress::wornSkin(), 2);
+    Settings::SetInt(StoredProgress::kWornSkin, 0);
+    // The unlock: the nearly full meter is filled by the win's coins.
+    f.w.find("Canvas/CharactersPanal")->SetActive(false);
+    f.lm().playerStatusManager->coin = 50;
+    f.lm().GameWin();
+    EXPECT_EQ(Settings::GetInt("AutoCharecterIndex", 0), 3);
+    EXPECT_EQ(StoredProgress::wornSkin(), 3);
 }
 
 } // namespace

@@ -392,6 +392,7 @@ struct Unlock : ::testing::Test {
         PublisherConfig::mapAndBonus = true;
         Settings::SetInt("AutoCharecterIndex", index);
         Settings::SetFloat("CurrentCharecterFill", fill);
+        FlowWorld::store(0, 2); // the level played is the stored one, so Next goes on to 0-3
         f.startLevel(2);
         f.w.seconds(1.1);
         f.lm().playerStatusManager->coin = coins;

@@ -359,6 +359,10 @@ void Engine::processLoads() {
     std::vector<PendingLoad> keep;
     for (auto& p : loads) {
         try {
+            if (!p.async && p.data) {
+                loadSceneDataNow(*p.data, false);
+                continue;
+            }
             if (!p.async) {
                 const std::string file = p.additive ? "scenes/" + p.name + ".scene.json" : sceneFileOf(p.buildIndex);
                 loadSceneFileNow(file, p.additive);

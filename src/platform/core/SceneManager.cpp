@@ -52,6 +52,12 @@ void SceneManager::LoadScene(int buildIndex) {
     Engine::get().requestLoad(std::move(p));
 }
 
+void SceneManager::LoadSceneData(std::shared_ptr<SceneData> data) {
+    Engine::PendingLoad p;
+    p.data = std::move(data);
+    Engine::get().requestLoad(std::move(p));
+}
+
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex) {
     Engine::PendingLoad p;
     p.buildIndex = buildIndex;

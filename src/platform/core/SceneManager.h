@@ -5,6 +5,7 @@
 // - LoadSceneAsync(index): single mode, reads and builds the scene over several frames;
 //   progress() climbs from 0 to 0.9 while it loads, then the scene replaces the others and
 //   isDone() turns true (progress 1).
+// - LoadSceneData(data): as LoadScene, for scene data made at run time.
 // - LoadSceneAdditive(name): adds a scene next to the loaded ones at the next frame; the active
 //   scene stays.
 
@@ -15,6 +16,7 @@
 namespace jw {
 
 class Scene;
+struct SceneData;
 
 class AsyncOperation {
 public:
@@ -34,6 +36,9 @@ public:
     static void LoadScene(int buildIndex);
     static std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex);
     static void LoadSceneAdditive(const std::string& name);
+    // Single mode, at the next frame, from scene data made at run time (its file names the scene,
+    // and so its build index).
+    static void LoadSceneData(std::shared_ptr<SceneData> data);
     // Index of the active scene (the last one loaded in single mode), -1 when none.
     static int activeSceneIndex();
     static Scene* activeScene();
