@@ -13,8 +13,23 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 namespace jw {
+
+namespace {
+// SDL picks its sample converters on the first conversion, with no lock: a second thread
+// converting meanwhile finds none ("No conversion from source format to float available") and
+// the sound fell back to its built-in version. The first conversion is made once, by one thread,
+// while any other waits.
+void chooseConvertersOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        SDL_AudioCVT cvt;
+        SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, 48000, AUDIO_F32SYS, 1, 48000);
+    });
+}
+} // namespace
 
 std::shared_ptr<AudioClip> AudioClip::loadWav(const std::string& path, std::string* error) {
     std::string full = path;
@@ -39,6 +54,7 @@ std::shared_ptr<AudioClip> AudioClip::loadWav(const std::string& path, std::stri
         return nullptr;
     }
     int channels = std::min<int>(spec.channels, 2);
+    chooseConvertersOnce();
     SDL_AudioCVT cvt;
     if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS,
                           Uint8(channels), spec.freq) < 0) {
