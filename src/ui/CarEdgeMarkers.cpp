@@ -218,7 +218,10 @@ void CarEdgeMarkers::place() {
         mk.urgency = std::clamp(1.0f - arrival / std::max(horizon, 1e-3f), 0.0f, 1.0f);
         mk.angle = glm::degrees(std::atan2(b.y - a.y, a.x - b.x));
         mk.screen = {side > 0 ? screen.x - margin : margin, std::clamp(y, margin * 2.5f, screen.y - margin * 2.5f)};
-        // Off any car in view: along the edge to the nearest free place, or not at all.
+        // Off any car in view: along the edge to the nearest free place, however far. A car near
+        // the camera and a bus beside it can cover most of an edge, and a warning away from its
+        // lane's height still says "from this side, now"; only when the whole edge is covered
+        // does it stand at its lane over a car, since no warning at all is worse.
         const float half = margin * (0.6f + 0.4f * mk.urgency);
         auto covers = [&](glm::vec2 at) {
             const glm::vec4 r(at - glm::vec2(half), at + glm::vec2(half));
@@ -227,7 +230,7 @@ void CarEdgeMarkers::place() {
                                [&](const glm::vec4& o) { return overlaps(r, o); });
         };
         bool placed = !covers(mk.screen);
-        for (int step = 1; !placed && step <= 8; ++step)
+        for (int step = 1; !placed && float(step) * half <= screen.y; ++step)
             for (float s : {-1.0f, 1.0f}) {
                 const glm::vec2 at(mk.screen.x, mk.screen.y + s * float(step) * half);
                 if (!placed && at.y >= half && at.y <= screen.y - half && !covers(at)) {
@@ -235,7 +238,6 @@ void CarEdgeMarkers::place() {
                     placed = true;
                 }
             }
-        if (!placed) continue;
         // Two cars of one lane on one side share a marker: the sooner one's.
         auto same = std::find_if(shown_.begin(), shown_.end(), [&](const Marker& o) {
             return o.side == mk.side && o.lane == mk.lane;

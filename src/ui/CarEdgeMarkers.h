@@ -6,7 +6,8 @@
 // that will reach the player's crossing line within the horizon, and whose body is wholly off
 // screen, gets an arrow on the screen edge it will come in by, at the height where its lane
 // meets that edge, pointing the way it drives. A marker means "this car, now": it goes the frame
-// any part of the car is in the picture, and it is never drawn over a car in view.
+// any part of the car is in the picture, and it slides along its edge off any car in view (only
+// an edge covered from top to bottom puts it over one).
 //
 // Arrival is the time the car's front needs to reach the player's x along its lap: a car that
 // has just passed comes round again after its jump back to the lane start, so it enters by the
