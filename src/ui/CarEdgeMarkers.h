@@ -83,6 +83,7 @@ private:
     // Scratch, kept so that a frame of play allocates nothing.
     std::vector<float> lanes_;
     std::vector<glm::vec4> inView_; // screen boxes (min x, min y, max x, max y) of cars in view
+    std::vector<unsigned char> settled_; // markers whose place is fixed, while placing
     std::vector<const CarMoverForworder*> marked_,
         nowMarked_; // cars marked in the last frame, in this one
 };
