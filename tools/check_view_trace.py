@@ -11,6 +11,9 @@ For each trace it checks, and prints one summary line:
     into the picture from its edge, so a marker on the wrong edge points the wrong way);
   - followed: at least `--share` of the marker frames are followed within `--follow` seconds by
     a car of that lane reaching the player's x.
+Once a frame says the level is over (`"over": true`: the walker was hit, or won), what follows is
+the ending: the camera frames the fall or the win and the markers are gone, by design. Passes
+then, and marker frames then, are not counted.
 Exits 0 when every trace passes, 1 when one does not (the faults are listed), 2 on bad input.
 """
 
@@ -20,6 +23,7 @@ import sys
 
 LANE_HALF = 1.8  # m: the player is "within a lane" this near its middle
 SAME_LANE = 0.5  # m: a marker's z and a car's z within this are the same lane
+HIT_REACH = 1.0  # m: a car's front this near the player's centre has struck the player
 JUMP = 3.0       # m in one frame: a car back at its lane's start, or a player at a retry
 
 
@@ -69,16 +73,22 @@ def half_length(car):
 
 
 def segments(frames):
-    """Frames split into one played level each: a new level, or the player back at the start."""
+    """Frames split into one played level each: a new level, a new attempt after an ending, or the
+    player back at the start."""
     seg = []
     for f in frames:
-        if seg and (f["level"] != seg[-1]["level"] or
+        if seg and (f["level"] != seg[-1]["level"] or (over(seg[-1]) and not over(f)) or
                     max(abs(f["player"]["pos"][k] - seg[-1]["player"]["pos"][k]) for k in (0, 2)) > JUMP):
             yield seg
             seg = []
         seg.append(f)
     if seg:
         yield seg
+
+
+def over(frame):
+    """True once the level is decided (traces written before the field existed never are)."""
+    return frame.get("over", False) is True
 
 
 def lane_direction(frame, z):
@@ -97,7 +107,7 @@ def check_segment(seg, lead, follow, kerb, faults, stats):
         for cid, c in by_id[i].items():
             if abs(c["pos"][0] - px) <= half_length(c):
                 reaches.setdefault(i, []).append(c["pos"][2])
-            if i == 0 or cid not in by_id[i - 1]:
+            if i == 0 or cid not in by_id[i - 1] or over(seg[i]):
                 continue
             p = by_id[i - 1][cid]
             ppx = seg[i - 1]["player"]["pos"][0]
@@ -105,6 +115,14 @@ def check_segment(seg, lead, follow, kerb, faults, stats):
                 continue
             if (p["pos"][0] - ppx) * (c["pos"][0] - px) <= 0 and -LANE_HALF - kerb <= pz - c["pos"][2] <= LANE_HALF:
                 passes.append((i, cid))
+    # The car that ends the level by a hit never passes before the end, yet it is the one that most
+    # had to be seen: a car of the player's lane at the player's x in the first frame of the
+    # ending counts as passing then.
+    end = next((i for i, f in enumerate(seg) if over(f)), None)
+    if end:
+        px, pz = seg[end]["player"]["pos"][0], seg[end]["player"]["pos"][2]
+        passes += [(end, cid) for cid, c in by_id[end].items()
+                   if abs(c["pos"][0] - px) <= half_length(c) + HIT_REACH and abs(pz - c["pos"][2]) <= LANE_HALF]
     # How long each passing car was in the picture before it passed (to the first frame it was
     # out of it, looking back), and how tall the figure stands on the screen.
     for i, cid in passes:
@@ -140,6 +158,8 @@ def check_segment(seg, lead, follow, kerb, faults, stats):
             break
     # Marker sides, and what follows each marker frame.
     for i, f in enumerate(seg):
+        if over(f):
+            break
         for m in f["markers"]:
             stats["marker_frames"] += 1
             d = lane_direction(f, m["z"])

@@ -71,7 +71,7 @@ const OptionRow kOptions[] = {
     {"sim", "--wait-for-lock", "when another jaywalk runs on DIR, wait for it to end instead of exiting with 2"},
     {"sim", "--size WxH", "the screen the human bot sees (default 540x960)"},
     {"sim", "--record FILE", "write every frame's input to FILE, for --replay"},
-    {"sim", "--view-trace FILE", "write what the player could see each frame to FILE (JSON lines: player, camera, cars, edge markers)"},
+    {"sim", "--view-trace FILE", "write what the player could see each frame to FILE (JSON lines: player, camera, cars, edge markers, whether the level is over)"},
     {"sim", "--quiet", "no warnings on stderr (errors still show)"},
     {"sim", "--ads video|instant|none", "rewarded videos play, finish at once, or are never offered"},
     {"sim", "--ab MapAndBonus=on|off", "fix the publisher's A/B sample"},

@@ -76,8 +76,9 @@ void ViewTrace::frame() {
     std::string& s = line_;
     s.clear();
     add(s, "{\"t\":%.4f", t);
-    s += ",\"level\":\"" + levelNameOfScene(SceneManager::activeSceneIndex()) +
-         "\",\"player\":{\"pos\":";
+    s += ",\"level\":\"" + levelNameOfScene(SceneManager::activeSceneIndex()) + "\",\"over\":";
+    s += lm->overFlag ? "true" : "false";
+    s += ",\"player\":{\"pos\":";
     addVec(s, player);
     s += "},\"camera\":{\"viewProj\":[";
     for (int c = 0; c < 4; ++c)

@@ -1,13 +1,15 @@
 #pragma once
 // `sim --view-trace FILE`: what the player could see, frame by frame, for checking the street's
 // legibility from outside the game. One JSON object a line, written after each simulated frame:
-//   {"t":game seconds,"level":"0-4","player":{"pos":[x,y,z]},
+//   {"t":game seconds,"level":"0-4","over":false,"player":{"pos":[x,y,z]},
 //    "camera":{"viewProj":[16 numbers, column-major, for the run's --size]},
 //    "cars":[{"id":n,"pos":[x,y,z],"half":[hx,hy,hz],"yaw":degrees,"vel":[vx,vy,vz]}],
 //    "markers":[{"side":-1|1,"z":lane z,"seconds":s}]}
 // A car's pos is the centre of its solid body and half its half extents in the car's own axes;
 // ids are fixed the first time a level's car is written and keep through its laps. Writing it
-// reads the scene and changes nothing of the run.
+// reads the scene and changes nothing of the run. "over" turns true the frame the level is decided
+// (hit or win) and stays so until the next attempt: from then on the camera frames the ending and
+// the markers are gone, by design.
 
 #include <cstdio>
 #include <string>

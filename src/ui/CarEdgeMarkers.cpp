@@ -163,6 +163,9 @@ void CarEdgeMarkers::place() {
     const glm::vec2 screen = glm::max(glm::vec2(Input::screenSize()), glm::vec2(1));
     const CameraView view = cam->view();
     const CameraView::Projector project = view.projector(screen);
+    Canvas* canvas =
+        markers.empty() || !markers[0] ? nullptr : placementOf(markers[0]->gameObject()).canvas;
+    const float margin = edgeMargin * (canvas ? canvas->scaleFactor() : screen.y / 1920.0f);
     // Every car in view, whatever its lane: a marker is never drawn over one. Found once a
     // frame, and only when there is a marker to place.
     bool inViewKnown = false;
@@ -219,10 +222,6 @@ void CarEdgeMarkers::place() {
         const int side = b.x < a.x ? -1 : 1;
         const float edgeX = side > 0 ? screen.x : 0.0f;
         const float y = a.y + (b.y - a.y) * (edgeX - a.x) / (b.x - a.x);
-        Canvas* canvas =
-            markers.empty() || !markers[0] ? nullptr : placementOf(markers[0]->gameObject()).canvas;
-        const float unit = canvas ? canvas->scaleFactor() : screen.y / 1920.0f;
-        const float margin = edgeMargin * unit;
         nowMarked_.push_back(m);
         Marker mk;
         mk.side = side;
@@ -233,24 +232,6 @@ void CarEdgeMarkers::place() {
         mk.angle = glm::degrees(std::atan2(b.y - a.y, a.x - b.x));
         mk.screen = {side > 0 ? screen.x - margin : margin,
                      std::clamp(y, margin * 2.5f, screen.y - margin * 2.5f)};
-        // Off any car in view: along the edge to the nearest free place, or not at all.
-        const float half = margin * (0.6f + 0.4f * mk.urgency);
-        auto covers = [&](glm::vec2 at) {
-            const glm::vec4 r(at - glm::vec2(half), at + glm::vec2(half));
-            const std::vector<glm::vec4>& seen = carsInView();
-            return std::any_of(seen.begin(), seen.end(),
-                               [&](const glm::vec4& o) { return overlaps(r, o); });
-        };
-        bool placed = !covers(mk.screen);
-        for (int step = 1; !placed && step <= 8; ++step)
-            for (float s : {-1.0f, 1.0f}) {
-                const glm::vec2 at(mk.screen.x, mk.screen.y + s * float(step) * half);
-                if (!placed && at.y >= half && at.y <= screen.y - half && !covers(at)) {
-                    mk.screen = at;
-                    placed = true;
-                }
-            }
-        if (!placed) continue;
         // Two cars of one lane on one side share a marker: the sooner one's.
         auto same = std::find_if(shown_.begin(), shown_.end(), [&](const Marker& o) {
             return o.side == mk.side && o.lane == mk.lane;
@@ -259,6 +240,45 @@ void CarEdgeMarkers::place() {
             shown_.push_back(mk);
         else if (mk.seconds < same->seconds)
             *same = mk;
+    }
+    // Off any car in view: a marker whose place at its lane is covered slides along the edge to
+    // the nearest place free of cars and of the other markers, however far. A car near the camera
+    // and a bus beside it can cover most of an edge, and a warning away from its lane's height
+    // still says "from this side, now"; only when the whole edge is covered does it stand at its
+    // lane over a car, since no warning at all is worse.
+    auto box = [&](const Marker& mk, glm::vec2 at) {
+        const float half = margin * (0.6f + 0.4f * mk.urgency);
+        return glm::vec4(at - glm::vec2(half), at + glm::vec2(half));
+    };
+    auto overCar = [&](const glm::vec4& r) {
+        const std::vector<glm::vec4>& seen = carsInView();
+        return std::any_of(seen.begin(), seen.end(),
+                           [&](const glm::vec4& o) { return overlaps(r, o); });
+    };
+    settled_.assign(shown_.size(), 0);
+    for (size_t j = 0; j < shown_.size(); ++j)
+        settled_[j] = !overCar(box(shown_[j], shown_[j].screen));
+    for (size_t j = 0; j < shown_.size(); ++j) {
+        if (settled_[j]) continue;
+        Marker& mk = shown_[j];
+        const float half = margin * (0.6f + 0.4f * mk.urgency);
+        auto free = [&](glm::vec2 at) {
+            const glm::vec4 r = box(mk, at);
+            if (at.y < half || at.y > screen.y - half || overCar(r)) return false;
+            for (size_t o = 0; o < shown_.size(); ++o)
+                if (o != j && settled_[o] && overlaps(r, box(shown_[o], shown_[o].screen)))
+                    return false;
+            return true;
+        };
+        for (int step = 1; !settled_[j] && float(step) * half <= screen.y; ++step)
+            for (float sgn : {-1.0f, 1.0f}) {
+                const glm::vec2 at(mk.screen.x, mk.screen.y + sgn * float(step) * half);
+                if (!settled_[j] && free(at)) {
+                    mk.screen = at;
+                    settled_[j] = 1;
+                }
+            }
+        settled_[j] = 1;
     }
     size_t used = 0;
     for (const Marker& mk : shown_) {

@@ -6,7 +6,8 @@
 // that will reach the player's crossing line within the horizon, and whose body is wholly off
 // screen, gets an arrow on the screen edge it will come in by, at the height where its lane
 // meets that edge, pointing the way it drives. A marker means "this car, now": it goes the frame
-// any part of the car is in the picture, and it is never drawn over a car in view.
+// any part of the car is in the picture, and it slides along its edge off any car in view (only
+// an edge covered from top to bottom puts it over one).
 //
 // Arrival is the time the car's front needs to reach the player's x along its lap: a car that
 // has just passed comes round again after its jump back to the lane start, so it enters by the
@@ -82,6 +83,7 @@ private:
     // Scratch, kept so that a frame of play allocates nothing.
     std::vector<float> lanes_;
     std::vector<glm::vec4> inView_; // screen boxes (min x, min y, max x, max y) of cars in view
+    std::vector<unsigned char> settled_; // markers whose place is fixed, while placing
     std::vector<const CarMoverForworder*> marked_,
         nowMarked_; // cars marked in the last frame, in this one
 };

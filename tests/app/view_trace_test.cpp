@@ -56,6 +56,7 @@ TEST(ViewTrace, WritesEveryFrameOfWhatThePlayerCouldSeeAndChangesNothingOfTheRun
         ASSERT_GT(f.at("t").get<double>(), t);
         t = f.at("t").get<double>();
         ASSERT_EQ(f.at("level"), "0-4");
+        ASSERT_TRUE(f.at("over").is_boolean()) << "t=" << t;
         const auto p = f.at("player").at("pos").get<std::vector<float>>();
         const auto vp = f.at("camera").at("viewProj").get<std::vector<float>>();
         ASSERT_EQ(p.size(), 3u);
@@ -133,6 +134,60 @@ TEST(ViewTrace, TheCheckerPassesTheGameAndCatchesMarkersOnTheWrongEdge) {
     const ShellOutcome bad = shell(checker + flipped + " --kerb 3");
     EXPECT_EQ(bad.code, 1) << bad.out;
     EXPECT_NE(bad.out.find("whose cars come in by side"), std::string::npos) << bad.out;
+}
+
+TEST(ViewTrace, TheCheckerLeavesTheEndingOutButNotTheCarThatEndedIt) {
+    if (shell("python3 --version").code != 0)
+        GTEST_SKIP() << "no python3 for tools/check_view_trace.py";
+    // A fixed camera showing x from -10 to 10 m; one car drives rightwards at 10 m/s along the
+    // walker's lane (z = 0) from x = -40, out of the picture until t = 2.8 and past the walker
+    // (x = 0) at t = 4. Never marked, it is a fault unless the level was over before it came.
+    struct Case {
+        const char* what;
+        double overFrom;    // game seconds; past the end of the trace: never over
+        bool markedOutside; // marked on its entry edge (the left) while out of the picture
+        bool afterEndWrong; // markers on the wrong edge once the level is over
+        int code;
+        const char* says;
+    } cases[] = {
+        {"never over", 9, false, false, 1, "passes the player unseen and unmarked"},
+        {"decided 1 s before it passes", 3.0, false, true, 0, ": ok:"},
+        {"it strikes the walker", 3.8, false, false, 1, "passes the player unseen and unmarked"},
+        {"it strikes the walker, marked", 3.8, true, false, 0, ": ok:"},
+    };
+    TempDir d;
+    const std::string file = d.path() + "/ending.jsonl";
+    for (const Case& c : cases) {
+        std::ofstream out(file);
+        for (int i = 0; i <= 50; ++i) {
+            const double t = 0.1 * i, x = -40 + 10 * t;
+            const bool over = t >= c.overFrom - 1e-9;
+            nlohmann::json markers = nlohmann::json::array();
+            if (!over && x + 2 < -10 && x + 2 > -40 + 12 && c.markedOutside)
+                markers.push_back({{"side", -1}, {"z", 0}, {"seconds", (-2 - x) / 10}});
+            if (over && c.afterEndWrong) markers.push_back({{"side", 1}, {"z", 0}, {"seconds", 1}});
+            out << nlohmann::json{{"t", t},
+                                  {"level", "0-1"},
+                                  {"over", over},
+                                  {"player", {{"pos", {0, 0, 0}}}},
+                                  {"camera",
+                                   {{"viewProj",
+                                     {0.1, 0, 0, 0, 0, 0.1, 0, 0, 0, 0, 0.1, 0, 0, 0, 0, 1}}}},
+                                  {"cars",
+                                   {{{"id", 0},
+                                     {"pos", {x, 0.8, 0}},
+                                     {"half", {1, 0.8, 2}},
+                                     {"yaw", 90},
+                                     {"vel", {10, 0, 0}}}}},
+                                  {"markers", markers}}
+                       .dump()
+                << "\n";
+        }
+        out.close();
+        const ShellOutcome r = shell("python3 " JW_SOURCE_DIR "/tools/check_view_trace.py " + file);
+        EXPECT_EQ(r.code, c.code) << c.what << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.what << "\n" << r.out;
+    }
 }
 
 TEST(ViewTrace, AFileThatCannotBeWrittenIsOneClearErrorBeforeTheRun) {
