@@ -31,6 +31,15 @@ protected:
     }
 
     static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+    // A finger at (x, y) as a share of the window, as SDL gives it.
+    static SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        return e;
+    }
     static SDL_Event mouse(Uint32 type, int x, int y, Uint32 which = 0) {
         SDL_Event e{};
         e.type = type;
@@ -79,21 +88,14 @@ TEST_F(WindowInput, MouseIsTheFingerAndTouchCountsOnce) {
     EXPECT_FALSE(Input::pointerHeld());
 
     // A touch, plus the mouse press SDL makes up from it: one press, at the finger.
-    SDL_Event f{};
-    f.type = SDL_FINGERDOWN;
-    f.tfinger.fingerId = 7;
-    f.tfinger.x = 0.5f;
-    f.tfinger.y = 0.25f;
+    SDL_Event f = finger(SDL_FINGERDOWN, 7, 0.5f, 0.25f);
     push(f);
     push(mouse(SDL_MOUSEBUTTONDOWN, 1, 1, SDL_TOUCH_MOUSEID));
     app->pumpEvents();
     EXPECT_TRUE(Input::pointerDown());
     EXPECT_EQ(Input::pointerPosition(), glm::vec2(0.5f * size.x, 0.25f * size.y));
     // A second finger does not move the pointer.
-    SDL_Event g = f;
-    g.tfinger.fingerId = 8;
-    g.tfinger.x = 0.9f;
-    push(g);
+    push(finger(SDL_FINGERDOWN, 8, 0.9f, 0.25f));
     app->pumpEvents();
     EXPECT_EQ(Input::pointerPosition(), glm::vec2(0.5f * size.x, 0.25f * size.y));
     f.type = SDL_FINGERUP;
@@ -108,11 +110,7 @@ TEST_F(WindowInput, OneFrameKeepsEveryEdgeInOrder) {
     using K = PointerEvent::Kind;
     push(mouse(SDL_MOUSEBUTTONDOWN, 10, 20));
     push(mouse(SDL_MOUSEBUTTONUP, 10, 20));
-    SDL_Event f{};
-    f.type = SDL_FINGERDOWN;
-    f.tfinger.fingerId = 3;
-    f.tfinger.x = 0.5f;
-    f.tfinger.y = 0.5f;
+    SDL_Event f = finger(SDL_FINGERDOWN, 3, 0.5f, 0.5f);
     push(f);
     push(mouse(SDL_MOUSEBUTTONDOWN, 1, 1, SDL_TOUCH_MOUSEID)); // SDL's copy of the touch: skipped
     f.type = SDL_FINGERUP;
